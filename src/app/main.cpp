@@ -1,0 +1,4 @@
+#include "app/quorvex.h"
+
+// Arguments are ignored: the demo has no settings on its command line.
+int main() { return quorvex_main(); }

@@ -1,0 +1,227 @@
+#include "app/quorvex.h"
+
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include "colour/palclass.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/services.h"
+#include "render/buffers.h"
+#include "render/plate.h"
+#include "shapes/shapes.h"
+
+const char* const shape_file_name = "SPHERE2.S3D";
+const char* const palette_file_name = "basics.plt";
+
+// Font table and cell size; nothing in the demo draws text.
+uint8_t** font = nullptr;
+uint8_t xfontsize = 0, yfontsize = 0;
+
+namespace {
+uint32_t next_random = 1;
+
+uint8_t* new_buffer(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
+void delete_buffer(uint8_t* block) { delete[] block; }
+
+constexpr int16_t numshapes = 16;
+constexpr double two_pi = 6.283185307179586;
+}  // namespace
+
+uint8_t* (*allocate_buffer)(size_t) = new_buffer;
+void (*release_buffer)(uint8_t*) = delete_buffer;
+
+int16_t quorvex_rand() {
+    next_random = next_random * 1103515245u + 12345u;
+    return static_cast<int16_t>((next_random / 65536) % 32768);
+}
+
+void quorvex_srand(uint32_t seed) { next_random = seed; }
+
+std::string data_file(const char* name) { return name; }
+
+namespace {
+
+// Colour bands, enlargement, throw and orientation of ball n.
+void prepare(shapetype& shape, int16_t n) {
+    for (int16_t m = 0; m < shape.numplates; ++m) {
+        int amount;
+        if (n % 2 == 0) {
+            int base = ((n + 1) % 6) * 32;
+            amount = m % 2 == 0 ? base : base + 32;
+        } else {
+            int base = (n % 6) * 32;
+            amount = (m / 12) % 2 == 0 ? base : base + 32;
+        }
+        shape.plate[m].colour = static_cast<uint8_t>(shape.plate[m].colour + amount);
+    }
+    shape.stretch(1.5, 1.5, 1.5);
+
+    int16_t ndy = static_cast<int16_t>(quorvex_rand() % 8 - 4);
+    int16_t ndx = static_cast<int16_t>(quorvex_rand() % 4 + 2);
+    shape.velocity.init(ndx, ndy, 5);
+    if (quorvex_rand() % 2 != 0) shape.velocity.reflectx();
+    if (quorvex_rand() % 2 != 0) shape.velocity.reflectz();
+
+    int16_t z = static_cast<int16_t>(static_cast<uint16_t>(quorvex_rand()) % static_cast<uint16_t>(maxz - 400) + 200);
+    int16_t y = static_cast<int16_t>(quorvex_rand() % 100 + 50);
+    int16_t x = static_cast<int16_t>(quorvex_rand() % 320);
+    shape.position.init(x, y, z);
+
+    float yzang = static_cast<float>((quorvex_rand() % 628) / 100);
+    float xzang = static_cast<float>((quorvex_rand() % 628) / 100);
+    float xyang = static_cast<float>((quorvex_rand() % 628) / 100);
+    shape.rotate(xyang, xzang, yzang);
+}
+
+// Move, bounce, spin, depth shading and drawing of one visible ball.
+void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) {
+    shape.velocity += gravity;
+    shape.position += shape.velocity;
+    if (shape.position.x > 319 || shape.position.x < 0) shape.velocity.reflectx();
+    if (shape.position.y > 199) {
+        shape.velocity.reflecty();
+        shape.velocity -= gravity;
+    }
+    // The far limit compares unsigned, as the 16-bit depth limit does.
+    if (static_cast<uint16_t>(shape.position.z) > static_cast<uint16_t>(maxz - 150) || shape.position.z < 50)
+        shape.velocity.reflectz();
+
+    double a = ang;
+    shape.rotate(static_cast<float>(std::cos(a) / 6.0), static_cast<float>(std::sin(a) / 7.0),
+                 static_cast<float>(std::cos(a) / 7.0));
+
+    uint16_t distance = static_cast<uint16_t>(maxz - static_cast<uint16_t>(shape.position.z));
+    shading_range = trunc_int16(distance * 32.0 / maxz + 4.0);
+    if (shading_range > 32) shading_range = 32;
+
+    shape.draw();
+}
+
+}  // namespace
+
+int8_t quorvex() {
+    int8_t memgood = 1;
+    int8_t button_released = 1;
+    vectortype<int16_t> gravity;
+    shapetype shape[numshapes];
+    int16_t numtodraw = 6;
+    float ang = 0.0f;
+    const float angi = 0.05f;
+
+    const std::string shape_path = data_file(shape_file_name);
+    for (int16_t n = 0; n < numshapes; ++n) memgood = static_cast<int8_t>(memgood & shape[n].load(shape_path.c_str()));
+
+    do readmousediff();
+    while (mousediff.length() != 0.0f);
+
+    if (memgood) {
+        for (int16_t n = 0; n < numshapes; ++n) prepare(shape[n], n);
+        gravity.init(0, 1, 0);
+        initmouse();
+
+        uint16_t count = counter();
+        while (!kbhit()) {
+            while (counter() == count) waittick();
+            count = counter();
+
+            cleardepth();
+            cls();
+
+            int8_t bp = buttonpressed();
+            if (bp == 0) {
+                button_released = 1;
+            } else if (bp == 1) {
+                if (button_released) {
+                    if (numtodraw < numshapes) ++numtodraw;
+                    button_released = 0;
+                }
+            } else if (bp == 2) {
+                if (button_released) {
+                    if (numtodraw > 0) --numtodraw;
+                    button_released = 0;
+                }
+            }
+
+            readmousediff();
+            if (mousediff.deltax != 0 || mousediff.deltay != 0)
+                light_direction.rotate(0.0f, static_cast<float>(mousediff.deltax / 100.0),
+                                       static_cast<float>(mousediff.deltay / 100.0));
+
+            ang = ang + angi;
+            if (double(ang) > two_pi) ang = static_cast<float>(double(ang) - two_pi);
+
+            for (int16_t n = 0; n < numtodraw; ++n) step_ball(shape[n], gravity, ang);
+
+            update_screen();
+        }
+        while (kbhit()) getch();
+    }
+
+    for (int16_t m = 0; m < numshapes; ++m) shape[m].freeme();
+    return memgood;
+}
+
+namespace {
+// Why the shape file did not load, for the error line.
+std::string shape_failure(const std::string& path) {
+    auto bytes = read_file(path.c_str());
+    if (!bytes) return path + ": cannot open file";
+    shapetype probe;
+    shape_fault fault = load_shape_bytes(probe, bytes->data(), bytes->size());
+    probe.freeme();
+    if (fault.kind == shape_fault::none) return path + ": cannot load shape";
+    return path + ": byte " + std::to_string(fault.offset) + ": " + fault.what();
+}
+
+std::string palette_failure(const std::string& path) {
+    auto bytes = read_file(path.c_str());
+    if (!bytes) return path + ": cannot open file";
+    return path + ": " + std::to_string(bytes->size()) + " bytes, a palette file holds 768";
+}
+}  // namespace
+
+int quorvex_main() {
+    // Start from the state a freshly started program has.
+    mousediff = vectortype<int16_t>();
+    light_direction = vectortype<float>();
+    palette = palettetype{};
+    quorvex_srand(1);
+
+    vmem = allocate_buffer(screen_bytes);
+    depth1 = allocate_buffer(screen_bytes);
+    depth2 = allocate_buffer(screen_bytes);
+
+    int status = 0;
+    if (!depth1 || !depth2 || !vmem) {
+        std::printf("Insufficient memory");
+        std::fflush(stdout);
+        std::fprintf(stderr, "quorvex: cannot allocate the frame and depth buffers (3 x 64000 bytes)\n");
+        status = 1;
+    } else {
+        light_direction.init(0, 0, 0, -10, -10, -2);
+        cls();
+        uint8_t smode = csmode();
+        initscrn(19);
+        if (csmode() == 19) {
+            const std::string palette_path = data_file(palette_file_name);
+            if (!palette.load(palette_path.c_str()))
+                std::fprintf(stderr, "quorvex: %s; every colour stays black\n", palette_failure(palette_path).c_str());
+            palette.apply();
+            if (!quorvex()) {
+                std::fprintf(stderr, "quorvex: %s\n", shape_failure(data_file(shape_file_name)).c_str());
+                status = 3;
+            }
+        } else {
+            std::fprintf(stderr, "quorvex: cannot open display: %s\n", platform::display_error().c_str());
+            status = 2;
+        }
+        initscrn(static_cast<int8_t>(smode));
+    }
+
+    if (depth1) release_buffer(depth1);
+    if (depth2) release_buffer(depth2);
+    if (vmem) release_buffer(vmem);
+    depth1 = depth2 = vmem = nullptr;
+    return status;
+}

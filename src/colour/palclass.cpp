@@ -1,0 +1,81 @@
+#include "colour/palclass.h"
+
+#include <cstdio>
+#include "platform/adapter.h"
+#include "platform/files.h"
+
+palettetype palette;
+
+namespace {
+uint8_t scaled(uint8_t level, float ratio) {
+    double product = double(level) * ratio;
+    if (product >= 64.0) return 63;        // truncates above 63
+    if (product >= 0.0) return static_cast<uint8_t>(product);
+    return 0;                               // only a NaN factor gets here
+}
+}  // namespace
+
+void colourtype::operator*=(float ratio) {
+    if (ratio < 0) ratio = static_cast<float>(ratio * -1.0);
+    red = scaled(red, ratio);
+    green = scaled(green, ratio);
+    blue = scaled(blue, ratio);
+}
+
+colourtype colourtype::operator*(float ratio) {
+    colourtype returnval = *this;
+    returnval *= ratio;
+    return returnval;
+}
+
+void palettetype::operator*=(float ratio) {
+    for (auto& c : colour) c *= ratio;
+}
+
+palettetype palettetype::operator*(float ratio) {
+    palettetype returnval;
+    for (int n = 0; n < 256; ++n) returnval.colour[n] = colour[n] * ratio;
+    return returnval;
+}
+
+bool palette_from_bytes(palettetype& palette, const uint8_t* bytes, size_t size) {
+    if (size < palette_file_bytes) return false;
+    for (int n = 0; n < 256; ++n) {
+        palette.colour[n].red = bytes[3 * n];
+        palette.colour[n].green = bytes[3 * n + 1];
+        palette.colour[n].blue = bytes[3 * n + 2];
+    }
+    return true;
+}
+
+void palette_to_bytes(const palettetype& palette, uint8_t out[palette_file_bytes]) {
+    for (int n = 0; n < 256; ++n) {
+        out[3 * n] = palette.colour[n].red;
+        out[3 * n + 1] = palette.colour[n].green;
+        out[3 * n + 2] = palette.colour[n].blue;
+    }
+}
+
+int8_t palettetype::load(const char* filename) {
+    FILE* fptr = std::fopen(filename, "rb");
+    if (!fptr) return 0;
+    uint8_t bytes[palette_file_bytes];
+    size_t got = std::fread(bytes, 1, sizeof bytes, fptr);
+    std::fclose(fptr);
+    return palette_from_bytes(*this, bytes, got) ? 1 : 0;
+}
+
+int8_t save_palette(const palettetype& palette, const char* filename) {
+    uint8_t bytes[palette_file_bytes];
+    palette_to_bytes(palette, bytes);
+    return write_file_atomically(filename, bytes, sizeof bytes) ? 1 : 0;
+}
+
+void palettetype::apply() {
+    adapter::outportb(adapter::dac_write_index_port, 0);
+    for (const auto& c : colour) {
+        adapter::outportb(adapter::dac_data_port, c.red);
+        adapter::outportb(adapter::dac_data_port, c.green);
+        adapter::outportb(adapter::dac_data_port, c.blue);
+    }
+}

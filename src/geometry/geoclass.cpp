@@ -1,0 +1,66 @@
+#include "geometry/geoclass.h"
+
+int32_t trunc_int32(double v) {
+    if (!std::isfinite(v)) return 0;
+    double t = std::trunc(v);
+    if (t >= -2147483648.0 && t < 2147483648.0) return static_cast<int32_t>(t);
+    // Beyond 32 bits keep the low 32 bits of the whole number.
+    double m = std::fmod(t, 4294967296.0);
+    if (m < 0) m += 4294967296.0;
+    return static_cast<int32_t>(static_cast<uint32_t>(m));
+}
+
+namespace {
+struct factors {
+    float sine, cosine;
+    explicit factors(float ang)
+        : sine(static_cast<float>(std::sin(double(ang)))), cosine(static_cast<float>(std::cos(double(ang)))) {}
+};
+}  // namespace
+
+template <class T> void pointtype<T>::rotate(float xyang, float xzang, float yzang) {
+    if constexpr (std::is_floating_point_v<T>) {
+        using geometry_detail::turn;
+        factors xy(xyang), xz(xzang), yz(yzang);
+        turn(x, y, xy.sine, xy.cosine);
+        turn(x, z, xz.sine, xz.cosine);
+        turn(y, z, yz.sine, yz.cosine);
+    } else {
+        (void)xyang; (void)xzang; (void)yzang;
+    }
+}
+
+template <class T> void vectortype<T>::rotate(float xyang, float xzang, float yzang) {
+    if constexpr (std::is_floating_point_v<T>) {
+        using geometry_detail::turn;
+        factors xy(xyang), xz(xzang), yz(yzang);
+        turn(deltax, deltay, xy.sine, xy.cosine);
+        turn(deltax, deltaz, xz.sine, xz.cosine);
+        turn(deltay, deltaz, yz.sine, yz.cosine);
+        x2 = x1 + deltax;
+        y2 = y1 + deltay;
+        z2 = z1 + deltaz;
+    } else {
+        (void)xyang; (void)xzang; (void)yzang;
+    }
+}
+
+vectortype<int32_t> operator*(vectortype<int32_t> vector1, vectortype<int32_t> vector2) {
+    // Products and differences wrap in 32 bits rather than overflow.
+    auto mul = [](int32_t a, int32_t b) {
+        return static_cast<uint32_t>(static_cast<int64_t>(a) * static_cast<int64_t>(b));
+    };
+    vectortype<int32_t> returnval;
+    int32_t ndx = static_cast<int32_t>(mul(vector1.deltay, vector2.deltaz) - mul(vector1.deltaz, vector2.deltay));
+    int32_t ndy = static_cast<int32_t>(mul(vector1.deltaz, vector2.deltax) - mul(vector1.deltax, vector2.deltaz));
+    int32_t ndz = static_cast<int32_t>(mul(vector1.deltax, vector2.deltay) - mul(vector1.deltay, vector2.deltax));
+    returnval.init(ndx, ndy, ndz);
+    return returnval;
+}
+
+template struct pointtype<float>;
+template struct pointtype<int16_t>;
+template struct pointtype<int32_t>;
+template struct vectortype<float>;
+template struct vectortype<int16_t>;
+template struct vectortype<int32_t>;

@@ -1,0 +1,155 @@
+// Points and vectors over float, 16-bit int and 32-bit long, the point
+// difference, the cross product and the angle between two vectors.
+// Sines, cosines, square roots and arc cosines are taken in double precision;
+// coordinates and angles are stored as 32-bit floats.
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <type_traits>
+
+// Float-to-integer conversions: truncate toward zero, then keep the low bits
+// of the target width as a two's-complement machine stores them. Values that
+// are not finite convert to 0 instead of being undefined.
+int32_t trunc_int32(double v);
+inline int16_t trunc_int16(double v) { return static_cast<int16_t>(trunc_int32(v)); }
+
+// Sign of a 16-bit value as -1, 0 or 1.
+inline int8_t sgn(int32_t v) { return static_cast<int8_t>((v > 0) - (v < 0)); }
+
+template <class T> struct vectortype;
+
+namespace geometry_detail {
+// One planar turn with float sine and cosine, evaluated in double precision.
+inline void turn(float& p, float& q, float sine, float cosine) {
+    float tempval = static_cast<float>(double(p) * cosine - double(q) * sine);
+    q = static_cast<float>(double(p) * sine + double(q) * cosine);
+    p = tempval;
+}
+// Stores a double result in the element type: floats round, integers truncate.
+template <class T> T store(double v) {
+    if constexpr (std::is_floating_point_v<T>) return static_cast<T>(v);
+    else return static_cast<T>(trunc_int32(v));
+}
+// Element-type addition that wraps for the integer types instead of overflowing.
+template <class T> T add(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>) return a + b;
+    else return static_cast<T>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b));
+}
+template <class T> T sub(T a, T b) {
+    if constexpr (std::is_floating_point_v<T>) return a - b;
+    else return static_cast<T>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
+}
+template <class T> T neg(T a) { return sub<T>(T(0), a); }
+}  // namespace geometry_detail
+
+template <class T> struct pointtype {
+    using pointvaltype = T;
+    T x, y, z;
+
+    pointtype() : x(0), y(0), z(0) {}
+    void init(T newx, T newy, T newz) { x = newx; y = newy; z = newz; }
+    // Moves the point by the vector's delta; start and end are not read.
+    void operator+=(vectortype<T> vector);
+    // Turns about the origin: x-y plane, then x-z, then y-z.
+    void rotate(float xyang, float xzang, float yzang);
+};
+
+template <class T> struct vectortype {
+    using vectorvaltype = T;
+    T x1, y1, x2, y2, z1, z2, deltax, deltay, deltaz;
+
+    vectortype() : x1(0), y1(0), x2(0), y2(0), z1(0), z2(0), deltax(0), deltay(0), deltaz(0) {}
+
+    void init(T nx1, T ny1, T nz1, T nx2, T ny2, T nz2) {
+        using namespace geometry_detail;
+        x1 = nx1; y1 = ny1; z1 = nz1;
+        x2 = nx2; y2 = ny2; z2 = nz2;
+        deltax = sub(x2, x1);
+        deltay = sub(y2, y1);
+        deltaz = sub(z2, z1);
+    }
+    void init(T ndx, T ndy, T ndz) {
+        x1 = y1 = z1 = 0;
+        x2 = deltax = ndx;
+        y2 = deltay = ndy;
+        z2 = deltaz = ndz;
+    }
+    void reflectx() { deltax = geometry_detail::neg(deltax); x2 = geometry_detail::add(x1, deltax); }
+    void reflecty() { deltay = geometry_detail::neg(deltay); y2 = geometry_detail::add(y1, deltay); }
+    void reflectz() { deltaz = geometry_detail::neg(deltaz); z2 = geometry_detail::add(z1, deltaz); }
+    void operator+=(vectortype<T> v2) {
+        using namespace geometry_detail;
+        x2 = add(x2, v2.deltax); y2 = add(y2, v2.deltay); z2 = add(z2, v2.deltaz);
+        deltax = add(deltax, v2.deltax); deltay = add(deltay, v2.deltay); deltaz = add(deltaz, v2.deltaz);
+    }
+    void operator-=(vectortype<T> v2) {
+        using namespace geometry_detail;
+        x2 = sub(x2, v2.deltax); y2 = sub(y2, v2.deltay); z2 = sub(z2, v2.deltaz);
+        deltax = sub(deltax, v2.deltax); deltay = sub(deltay, v2.deltay); deltaz = sub(deltaz, v2.deltaz);
+    }
+    // Scales the delta (integers truncate toward zero), then recomputes the end.
+    void operator*=(float scalar) {
+        using namespace geometry_detail;
+        deltax = store<T>(double(deltax) * scalar);
+        deltay = store<T>(double(deltay) * scalar);
+        deltaz = store<T>(double(deltaz) * scalar);
+        x2 = add(x1, deltax); y2 = add(y1, deltay); z2 = add(z1, deltaz);
+    }
+    // Euclidean length of the delta; squares in double, so integers never overflow.
+    float length() const {
+        double dx = deltax, dy = deltay, dz = deltaz;
+        return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    // Turns the delta like pointtype::rotate and rewrites the end point.
+    void rotate(float xyang, float xzang, float yzang);
+};
+
+template <class T> void pointtype<T>::operator+=(vectortype<T> vector) {
+    using namespace geometry_detail;
+    x = add(x, vector.deltax);
+    y = add(y, vector.deltay);
+    z = add(z, vector.deltaz);
+}
+
+// Point minus point, in the element type of the first operand.
+template <class P1, class P2> pointtype<P1> operator-(pointtype<P1> p1, pointtype<P2> p2) {
+    using namespace geometry_detail;
+    pointtype<P1> returnval;
+    returnval.init(sub(p1.x, static_cast<P1>(p2.x)), sub(p1.y, static_cast<P1>(p2.y)),
+                   sub(p1.z, static_cast<P1>(p2.z)));
+    return returnval;
+}
+
+// Cross product of two deltas in 32-bit arithmetic; start (0,0,0), end = delta.
+vectortype<int32_t> operator*(vectortype<int32_t> vector1, vectortype<int32_t> vector2);
+
+// Angle in radians (0 to pi) between two deltas by the law of cosines;
+// 0 when either delta is zero.
+template <class V1, class V2> float rel_ang(vectortype<V1> vector1, vectortype<V2> vector2) {
+    double dx = double(vector1.deltax) - double(vector2.deltax);
+    double dy = double(vector1.deltay) - double(vector2.deltay);
+    double dz = double(vector1.deltaz) - double(vector2.deltaz);
+    float a = static_cast<float>(dx * dx + dy * dy + dz * dz);
+    float b = vector1.length();
+    float c = vector2.length();
+    if (b == 0) return 0;
+    if (c == 0) return 0;
+    float returnval = static_cast<float>((double(a) - double(b) * b - double(c) * c) /
+                                         -(double(b) * double(2.0f) * c));
+    if (returnval > 1) returnval = 1;
+    else if (returnval < -1.0f) returnval = -1.0f;
+    return static_cast<float>(std::acos(double(returnval)));
+}
+
+using pointf = pointtype<float>;
+using pointi = pointtype<int16_t>;
+using vectorf = vectortype<float>;
+using vectori = vectortype<int16_t>;
+using vectorl = vectortype<int32_t>;
+
+extern template struct pointtype<float>;
+extern template struct pointtype<int16_t>;
+extern template struct pointtype<int32_t>;
+extern template struct vectortype<float>;
+extern template struct vectortype<int16_t>;
+extern template struct vectortype<int32_t>;

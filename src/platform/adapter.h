@@ -1,0 +1,35 @@
+// The emulated display adapter: mode-19 display memory and the 256-entry
+// colour table behind ports 3C8h/3C9h. Pure memory, no operating system.
+#pragma once
+#include <cstdint>
+
+namespace adapter {
+
+constexpr int width = 320;
+constexpr int height = 200;
+constexpr int frame_bytes = width * height;
+
+constexpr uint16_t dac_write_index_port = 0x3C8;
+constexpr uint16_t dac_data_port = 0x3C9;
+
+// The display memory that the frame copy targets (what mcgamem points at).
+extern uint8_t display_memory[frame_bytes];
+
+// Writes one byte to an I/O port; only the colour-table ports have an effect.
+void outportb(uint16_t port, uint8_t value);
+
+// Colour-table level (6 bits) of palette index i, component c (0 red, 1 green, 2 blue).
+uint8_t dac_level(int index, int component);
+
+// 8-bit RGB of palette index i: level v shows as (v * 255 + 31) / 63.
+void dac_rgb(int index, uint8_t& r, uint8_t& g, uint8_t& b);
+
+// Puts the colour table back to its power-on state (all black, index 0).
+void reset_dac();
+
+// Called by update_screen after the frame copy; the platform backend
+// installs it to show display_memory. Null means nothing to show.
+using present_hook = void (*)();
+extern present_hook on_present;
+
+}  // namespace adapter

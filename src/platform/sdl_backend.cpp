@@ -1,0 +1,322 @@
+// The platform interface over SDL2: a window showing the display memory,
+// relative mouse motion, a key queue and the 18.2 Hz tick clock.
+#include <SDL.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <string>
+#include <thread>
+
+#include "platform/adapter.h"
+#include "platform/platform.h"
+
+namespace platform {
+namespace {
+
+constexpr int picture_width = 320;
+constexpr int corrected_height = 240;  // 200 lines shown 1.2x tall: a 4:3 picture
+constexpr int close_key = 27;          // a close request reads as Escape
+
+SDL_Window* window = nullptr;
+SDL_Renderer* renderer = nullptr;
+SDL_Texture* texture = nullptr;
+bool video_ready = false;
+std::string last_error;
+
+std::deque<int> keys;
+int32_t motion_x = 0, motion_y = 0;
+uint8_t buttons_down = 0;
+uint8_t pressed_since = 0;  // so a click shorter than a frame is still seen
+
+volatile std::sig_atomic_t signalled = 0;
+bool handlers_installed = false;
+
+extern "C" void on_signal(int) { signalled = 1; }
+
+void install_signal_handlers() {
+    if (handlers_installed) return;
+    handlers_installed = true;
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = on_signal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGINT, &sa, nullptr);
+    sigaction(SIGTERM, &sa, nullptr);
+}
+
+bool env_is(const char* name, const char* value) {
+    const char* v = std::getenv(name);
+    return v && SDL_strcasecmp(v, value) == 0;
+}
+
+uint8_t button_bit(uint8_t sdl_button) {
+    switch (sdl_button) {
+        case SDL_BUTTON_LEFT: return 1;
+        case SDL_BUTTON_RIGHT: return 2;
+        case SDL_BUTTON_MIDDLE: return 4;
+        default: return 0;
+    }
+}
+
+void set_relative_mouse(bool on) {
+    // Unsupported relative mode is not fatal: plain motion still has xrel.
+    SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
+}
+
+bool create_texture() {
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                adapter::width, adapter::height);
+    return texture != nullptr;
+}
+
+void pump_events() {
+    bool close_requested = false;
+    if (signalled) {
+        signalled = 0;
+        close_requested = true;
+    }
+    if (video_ready) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+            switch (e.type) {
+                case SDL_QUIT: close_requested = true; break;
+                case SDL_KEYDOWN:
+                    if (!e.key.repeat) keys.push_back(e.key.keysym.sym ? e.key.keysym.sym : 1);
+                    break;
+                case SDL_MOUSEMOTION:
+                    motion_x += e.motion.xrel;
+                    motion_y += e.motion.yrel;
+                    break;
+                case SDL_MOUSEBUTTONDOWN: {
+                    const uint8_t bit = button_bit(e.button.button);
+                    buttons_down |= bit;
+                    pressed_since |= bit;
+                    break;
+                }
+                case SDL_MOUSEBUTTONUP: buttons_down &= static_cast<uint8_t>(~button_bit(e.button.button)); break;
+                case SDL_WINDOWEVENT:
+                    if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window) set_relative_mouse(true);
+                    if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                        set_relative_mouse(false);
+                        buttons_down = 0;  // their release may go to another window
+                    }
+                    break;
+                case SDL_RENDER_DEVICE_RESET:
+                    // The device lost its textures; make ours again.
+                    if (texture) SDL_DestroyTexture(texture);
+                    texture = nullptr;
+                    if (renderer) create_texture();
+                    break;
+                default: break;
+            }
+        }
+    }
+    // A close request arrives as both a window event and SDL_QUIT: one key.
+    if (close_requested) keys.push_back(close_key);
+}
+
+// Largest whole multiple of the picture that fits the desktop with a margin.
+int window_scale(int picture_height) {
+    if (const char* s = std::getenv("QUORVEX_SCALE")) {
+        const long k = std::strtol(s, nullptr, 10);
+        if (k >= 1 && k <= 64) return static_cast<int>(k);
+    }
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) return 1;
+    const int kw = usable.w * 9 / 10 / picture_width;
+    const int kh = usable.h * 9 / 10 / picture_height;
+    return std::max(1, std::min(kw, kh));
+}
+
+// SDL quietly picks an invisible driver when nothing else works; only
+// accept one the user asked for by name.
+bool invisible_driver_not_asked_for() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || (std::strcmp(driver, "offscreen") != 0 && std::strcmp(driver, "dummy") != 0)) return false;
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    return !(wanted && SDL_strcasestr(wanted, driver));
+}
+
+std::string no_display_reason() {
+    const char* display = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((!display || !*display) && (!wayland || !*wayland)) return "no display available (DISPLAY is not set)";
+    return std::string("no display available (SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
+           " video driver)";
+}
+
+bool fail(const std::string& why) {
+    last_error = why;
+    close_display();
+    return false;
+}
+
+// Fixed origin of the tick clock: the first time anyone asks.
+std::chrono::steady_clock::time_point clock_origin() {
+    static const auto origin = std::chrono::steady_clock::now();
+    return origin;
+}
+
+// Ticks are floor(ns * 1193182 / (65536 * 10^9)) = floor(ns * 596591 / (32768 * 10^9)).
+// Splitting ns into seconds and a remainder keeps every product within 64 bits.
+constexpr uint64_t tick_num = 596591;
+constexpr uint64_t tick_den_pow2 = 32768;
+constexpr uint64_t ns_per_s = 1000000000;
+
+uint64_t ticks_at(uint64_t ns) {
+    const uint64_t scaled = ns / ns_per_s * tick_num + ns % ns_per_s * tick_num / ns_per_s;  // floor(ns*num/1e9)
+    return scaled / tick_den_pow2;
+}
+
+// First nanosecond at which tick t has begun: ceil(t * 32768 * 10^9 / 596591).
+uint64_t tick_start_ns(uint64_t t) {
+    const uint64_t m = t * tick_den_pow2;
+    return m / tick_num * ns_per_s + (m % tick_num * ns_per_s + tick_num - 1) / tick_num;
+}
+
+uint64_t elapsed_ns() {
+    const auto origin = clock_origin();  // fixed before reading the clock, so never negative
+    const auto d = std::chrono::steady_clock::now() - origin;
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
+}
+
+}  // namespace
+
+bool open_display() {
+    if (display_is_open()) return true;
+    close_display();  // drop any half-made state
+    install_signal_handlers();
+
+    if (!video_ready) {
+        // Our own handlers turn signals into keys; SDL's would add SDL_QUIT too.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display available (") + SDL_GetError() + ")");
+        if (invisible_driver_not_asked_for()) {
+            last_error = no_display_reason();
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        video_ready = true;
+    }
+
+    const bool square_pixels = env_is("QUORVEX_ASPECT", "off");
+    const int picture_height = square_pixels ? adapter::height : corrected_height;
+    const int k = window_scale(picture_height);
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (env_is("QUORVEX_FULLSCREEN", "1")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    window = SDL_CreateWindow("quorvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * picture_width,
+                              k * picture_height, flags);
+    if (!window) return fail(std::string("cannot open a window: ") + SDL_GetError());
+
+    // Relative motion counts real pixels, not pixels of the scaled picture.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return fail(std::string("cannot create a renderer: ") + SDL_GetError());
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // read at texture creation: sharp pixels
+    if (!create_texture()) return fail(std::string("cannot create the picture texture: ") + SDL_GetError());
+    if (SDL_RenderSetLogicalSize(renderer, picture_width, picture_height) != 0)
+        return fail(std::string("cannot set the picture size: ") + SDL_GetError());
+
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) set_relative_mouse(true);
+    reset_mouse();
+    last_error.clear();
+    adapter::on_present = present;
+    return true;
+}
+
+void close_display() {
+    if (adapter::on_present == present) adapter::on_present = nullptr;
+    if (window) set_relative_mouse(false);
+    if (texture) SDL_DestroyTexture(texture);
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    texture = nullptr;
+    renderer = nullptr;
+    window = nullptr;
+    buttons_down = 0;
+    reset_mouse();
+}
+
+bool display_is_open() { return window && renderer && texture; }
+
+std::string display_error() { return last_error; }
+
+void present() {
+    pump_events();
+    if (!display_is_open()) return;
+
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+        uint8_t r, g, b;
+        adapter::dac_rgb(i, r, g, b);
+        lut[i] = 0xFF000000u | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+    }
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
+        const uint8_t* src = adapter::display_memory;
+        for (int y = 0; y < adapter::height; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
+            for (int x = 0; x < adapter::width; ++x) row[x] = lut[*src++];
+        }
+        SDL_UnlockTexture(texture);
+    }
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);  // fills the logical picture, letterboxed
+    SDL_RenderPresent(renderer);
+}
+
+void reset_mouse() {
+    motion_x = motion_y = 0;
+    pressed_since = 0;
+}
+
+void read_mouse_motion(int16_t& dx, int16_t& dy) {
+    pump_events();
+    if (!display_is_open()) motion_x = motion_y = 0;
+    dx = static_cast<int16_t>(std::clamp<int32_t>(motion_x, INT16_MIN, INT16_MAX));
+    dy = static_cast<int16_t>(std::clamp<int32_t>(motion_y, INT16_MIN, INT16_MAX));
+    motion_x = motion_y = 0;
+}
+
+uint8_t read_mouse_buttons() {
+    pump_events();
+    if (!display_is_open()) buttons_down = pressed_since = 0;
+    const uint8_t mask = buttons_down | pressed_since;
+    pressed_since = 0;
+    return mask;
+}
+
+bool key_waiting() {
+    pump_events();
+    return !keys.empty();
+}
+
+int take_key() {
+    if (keys.empty()) return 0;
+    const int k = keys.front();
+    keys.pop_front();
+    return k;
+}
+
+uint16_t ticks() { return static_cast<uint16_t>(ticks_at(elapsed_ns())); }
+
+void wait_for_tick() {
+    pump_events();
+    const uint64_t next = tick_start_ns(ticks_at(elapsed_ns()) + 1);
+    std::this_thread::sleep_until(clock_origin() + std::chrono::nanoseconds(next));
+}
+
+}  // namespace platform

@@ -1,0 +1,61 @@
+#include "render/plate.h"
+
+#include <new>
+#include <vector>
+#include "render/polygon.h"
+
+vectortype<float> light_direction;
+int16_t shading_range = 32;
+uint16_t maxz = 1024;
+int16_t centerx = 160;
+int16_t centery = 100;
+
+namespace {
+constexpr double pi = 3.141592653589793;
+
+// Edge vector between two corners: differences in double, truncated to 32 bits.
+vectortype<int32_t> edge(const pointtype<float>& from, const pointtype<float>& to) {
+    vectortype<int32_t> v;
+    v.init(trunc_int32(double(to.x) - double(from.x)), trunc_int32(double(to.y) - double(from.y)),
+           trunc_int32(double(to.z) - double(from.z)));
+    return v;
+}
+}  // namespace
+
+void drawplate(pointtype<int16_t> position, platetype plate) {
+    if (plate.numcorners < 3 || !plate.corner) return;  // no area to fill
+
+    // Projected corners; the storage outlives the call so no plate allocates.
+    static std::vector<pointtype<int16_t>> drawpoint;
+    try {
+        if (drawpoint.size() < plate.numcorners) drawpoint.resize(plate.numcorners);
+    } catch (const std::bad_alloc&) {
+        return;  // a plate without corner storage is left out
+    }
+
+    int16_t c1 = 0, c2, c3;
+    if (plate.numcorners < 5) {
+        c2 = 1;
+        c3 = 2;
+    } else {
+        c2 = static_cast<int16_t>(plate.numcorners / 4);
+        c3 = static_cast<int16_t>(plate.numcorners / 2);
+    }
+    vectortype<int32_t> v1 = edge(*plate.corner[c1], *plate.corner[c2]);
+    vectortype<int32_t> v2 = edge(*plate.corner[c1], *plate.corner[c3]);
+    vectortype<int32_t> normal = v1 * v2;
+    if (normal.deltaz < 0) normal *= -1.0f;  // both faces of a plate shade alike
+
+    double shade = double(rel_ang(light_direction, normal)) / pi * double(int16_t(shading_range - 1)) +
+                   double(plate.colour);
+    auto colour = static_cast<uint8_t>(trunc_int32(shade));
+
+    for (uint16_t n = 0; n < plate.numcorners; ++n) {
+        const pointtype<float>& c = *plate.corner[n];
+        float ratio = static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
+        drawpoint[n].init(trunc_int16(double(position.x) + double(c.x) * double(ratio)),
+                          trunc_int16(double(position.y) + double(c.y) * double(ratio)),
+                          trunc_int16(double(position.z) + double(c.z)));
+    }
+    polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
+}

@@ -1,0 +1,15 @@
+// Projection, shading and drawing of one plate of a shape.
+#pragma once
+#include <cstdint>
+#include "geometry/geoclass.h"
+#include "shapes/shapes.h"
+
+extern vectortype<float> light_direction;  // shading light; turned by the mouse
+extern int16_t shading_range;               // shades a plate's colour spreads over
+extern uint16_t maxz;                       // far depth limit
+extern int16_t centerx;                     // screen centre column (not read)
+extern int16_t centery;                     // screen centre row (not read)
+
+// Shades the plate by the angle between its normal and the light, projects
+// each corner with its own perspective about position, and fills it.
+void drawplate(pointtype<int16_t> position, platetype plate);

@@ -1,0 +1,81 @@
+#include "shapes/shapes.h"
+
+#include <new>
+#include "render/plate.h"
+
+int16_t platetype::calc_avgz() {
+    if (numcorners == 0) {  // nothing to average
+        avgz = 0;
+        return avgz;
+    }
+    float z = 0.0f;
+    for (uint16_t m = 0; m < numcorners; ++m) z = corner[m]->z + z;
+    avgz = trunc_int16(double(z) / numcorners);
+    return avgz;
+}
+
+int8_t platetype::init(int16_t newnumcorners) {
+    freeme();
+    numcorners = static_cast<uint16_t>(newnumcorners);
+    corner = new (std::nothrow) pointtype<float>*[numcorners];
+    return corner ? 1 : 0;
+}
+
+void platetype::freeme() {
+    delete[] corner;
+    corner = nullptr;
+}
+
+void shapetype::stretch(float xscale, float yscale, float zscale) {
+    for (int16_t n = 0; n < numcorners; ++n) {
+        corner[n].x = corner[n].x * xscale;
+        corner[n].y = corner[n].y * yscale;
+        corner[n].z = corner[n].z * zscale;
+    }
+}
+
+void shapetype::setcolour(uint8_t newcolour) {
+    for (int16_t n = 0; n < numplates; ++n) plate[n].colour = newcolour;
+}
+
+void shapetype::freeme() {
+    if (plate) {
+        for (int16_t n = 0; n < numplates; ++n) plate[n].freeme();
+        delete[] plate;
+        plate = nullptr;
+    }
+    if (corner) {
+        delete[] corner;
+        corner = nullptr;
+    }
+    numcorners = 0;
+    numplates = 0;
+}
+
+void shapetype::draw() {
+    // Past maxz + 50 the perspective numerator would wrap to a huge ratio.
+    if (position.z > int32_t(maxz) + 50) return;
+
+    for (int16_t n = 0; n < numplates; ++n) plate[n].calc_avgz();
+
+    // Exchange sort that steps back after a swap; stable, and nearly free
+    // when the order of the previous frame still holds.
+    int16_t n = 1;
+    while (n < numplates) {
+        if (plate[n].avgz < plate[n - 1].avgz) {
+            platetype temp_plate = plate[n - 1];
+            plate[n - 1] = plate[n];
+            plate[n] = temp_plate;
+            if (n > 1) n -= 2;
+        }
+        ++n;
+    }
+
+    pointtype<int16_t> pos = position;
+    uint16_t numerator = static_cast<uint16_t>(maxz - static_cast<uint16_t>(pos.z) + 50);
+    float ratio = static_cast<float>(double(numerator) / double(maxz));
+    pos.x = trunc_int16(160.0 + (pos.x - 160.0) * ratio);
+    pos.y = trunc_int16(100.0 + (pos.y - 100.0) * ratio);
+
+    for (int16_t m = 0; m < numplates; ++m) drawplate(pos, plate[m]);
+}

@@ -1,0 +1,64 @@
+#include "png_writer.h"
+
+#include <png.h>
+#include <cstdio>
+#include <vector>
+#include "platform/files.h"
+
+void palette_rgb(const palettetype& palette, int index, uint8_t rgb[3]) {
+    const colourtype& c = palette.colour[index & 0xFF];
+    rgb[0] = static_cast<uint8_t>(((c.red & 0x3F) * 255 + 31) / 63);
+    rgb[1] = static_cast<uint8_t>(((c.green & 0x3F) * 255 + 31) / 63);
+    rgb[2] = static_cast<uint8_t>(((c.blue & 0x3F) * 255 + 31) / 63);
+}
+
+namespace {
+void append(png_structp png, png_bytep data, png_size_t length) {
+    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+    out->insert(out->end(), data, data + length);
+}
+void no_flush(png_structp) {}
+}  // namespace
+
+bool write_frame_png(const std::string& filename, const uint8_t* frame, const palettetype& palette, int scale,
+                     bool aspect43, std::string& error) {
+    if (scale < 1 || scale > 16) {
+        error = "scale must be 1 to 16";
+        return false;
+    }
+    const int width = 320 * scale;
+    const int height = (aspect43 ? 240 : 200) * scale;
+    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    for (int y = 0; y < height; ++y) {
+        int source_row = y * 200 / height;  // nearest frame row
+        for (int x = 0; x < width; ++x)
+            palette_rgb(palette, frame[source_row * 320 + x / scale], &rgb[(size_t(y) * width + x) * 3]);
+    }
+
+    std::vector<uint8_t> encoded;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = "cannot encode PNG";
+        return false;
+    }
+    png_set_write_fn(png, &encoded, append, no_flush);
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+
+    if (!write_file_atomically(filename.c_str(), encoded.data(), encoded.size())) {
+        error = "cannot write file";
+        return false;
+    }
+    return true;
+}

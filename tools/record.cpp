@@ -1,0 +1,106 @@
+// Runs the demo headless on the data files of the current folder, with
+// scripted input, and records every presented frame.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "app/quorvex.h"
+#include "platform/adapter.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "png_writer.h"
+
+namespace {
+const char* usage =
+    "usage: quorvex-record --frames N [--input FILE] (--raw OUT.raw | --png DIR)\n"
+    "Runs the demo without a window on SPHERE2.S3D and basics.plt of the current folder.\n"
+    "  --frames N    stop after N frames (a key is pressed then)\n"
+    "  --input FILE  one line per frame: \"BUTTONS DX DY\", or \"key\" to press a key\n"
+    "  --raw OUT     write every frame as 64000 palette-index bytes, back to back\n"
+    "  --png DIR     write DIR/frame00000.png ... with the palette applied, 4:3\n";
+
+int fail(const std::string& message) {
+    std::fprintf(stderr, "quorvex-record: %s\n", message.c_str());
+    return 2;
+}
+
+palettetype uploaded_palette() {
+    palettetype p{};
+    for (int i = 0; i < 256; ++i)
+        p.colour[i].init(adapter::dac_level(i, 0), adapter::dac_level(i, 1), adapter::dac_level(i, 2));
+    return p;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    long frames = -1;
+    std::string input, raw, png_dir;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        auto value = [&](const char* name) -> const char* {
+            if (i + 1 >= argc) return nullptr;
+            (void)name;
+            return argv[++i];
+        };
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage, stdout);
+            return 0;
+        } else if (arg == "--frames") {
+            const char* v = value("--frames");
+            char* end = nullptr;
+            if (!v) return fail("--frames needs a number");
+            errno = 0;
+            frames = std::strtol(v, &end, 10);
+            if (*v == '\0' || *end != '\0' || errno || frames < 0) return fail(std::string("--frames: not a frame count: ") + v);
+        } else if (arg == "--input") {
+            const char* v = value("--input");
+            if (!v) return fail("--input needs a file");
+            input = v;
+        } else if (arg == "--raw") {
+            const char* v = value("--raw");
+            if (!v) return fail("--raw needs a file");
+            raw = v;
+        } else if (arg == "--png") {
+            const char* v = value("--png");
+            if (!v) return fail("--png needs a folder");
+            png_dir = v;
+        } else {
+            return fail("unknown argument \"" + arg + "\" (see --help)");
+        }
+    }
+    if (frames < 0) return fail("--frames N is required (see --help)");
+    if (raw.empty() == png_dir.empty()) return fail("give exactly one of --raw OUT.raw and --png DIR");
+
+    std::vector<headless::frame_input> script;
+    if (!input.empty()) {
+        auto text = read_file(input.c_str());
+        if (!text) return fail(input + ": cannot read file: " + std::strerror(errno));
+        std::string error;
+        if (!headless::parse_script(std::string(text->begin(), text->end()), script, error))
+            return fail(input + ": " + error);
+    }
+
+    std::vector<uint8_t> raw_frames;
+    std::string png_error;
+    long written = 0;
+    headless::frame_sink sink = [&](const uint8_t* frame) {
+        if (!raw.empty()) {
+            raw_frames.insert(raw_frames.end(), frame, frame + adapter::frame_bytes);
+        } else if (png_error.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame%05ld.png", written);
+            if (!write_frame_png(png_dir + name, frame, uploaded_palette(), 1, true, png_error))
+                png_error = png_dir + name + ": " + png_error;
+        }
+        ++written;
+    };
+
+    headless::start(std::move(script), frames, sink);
+    int status = quorvex_main();
+    if (!png_error.empty()) return fail(png_error);
+    if (!raw.empty() && !write_file_atomically(raw.c_str(), raw_frames.data(), raw_frames.size()))
+        return fail(raw + ": cannot write file");
+    return status;
+}
