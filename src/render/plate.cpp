@@ -20,6 +20,30 @@ vectortype<int32_t> edge(const pointtype<float>& from, const pointtype<float>& t
            trunc_int32(double(to.z) - double(from.z)));
     return v;
 }
+
+// True when trunc(v) fits [lo, hi]; false for NaN and infinities.
+bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
+
+// A plate is drawn only when every value it turns into an integer fits its
+// type: the spanning edges in 32 bits, each screen point and depth in 16 bits.
+// Corners that are not finite fail the same tests.
+bool in_range(const pointtype<int16_t>& position, const platetype& plate, int16_t c2, int16_t c3) {
+    const pointtype<float>& o = *plate.corner[0];
+    for (int16_t c : {c2, c3}) {
+        const pointtype<float>& p = *plate.corner[c];
+        for (double d : {double(p.x) - double(o.x), double(p.y) - double(o.y), double(p.z) - double(o.z)})
+            if (!truncates_into(d, INT32_MIN, INT32_MAX)) return false;
+    }
+    for (uint16_t n = 0; n < plate.numcorners; ++n) {
+        const pointtype<float>& c = *plate.corner[n];
+        float ratio = static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
+        if (!truncates_into(double(position.x) + double(c.x) * double(ratio), INT16_MIN, INT16_MAX) ||
+            !truncates_into(double(position.y) + double(c.y) * double(ratio), INT16_MIN, INT16_MAX) ||
+            !truncates_into(double(position.z) + double(c.z), INT16_MIN, INT16_MAX))
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 void drawplate(pointtype<int16_t> position, platetype plate) {
@@ -41,6 +65,7 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
         c2 = static_cast<int16_t>(plate.numcorners / 4);
         c3 = static_cast<int16_t>(plate.numcorners / 2);
     }
+    if (!in_range(position, plate, c2, c3)) return;  // would leave its integer types
     vectortype<int32_t> v1 = edge(*plate.corner[c1], *plate.corner[c2]);
     vectortype<int32_t> v2 = edge(*plate.corner[c1], *plate.corner[c3]);
     vectortype<int32_t> normal = v1 * v2;
