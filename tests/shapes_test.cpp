@@ -1,1 +1,377 @@
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+#include "frame_fixture.h"
+#include "platform/files.h"
+#include "shapes/shapes.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The 49-byte file: corners (0,0,0), (1,0,0), (0,1,0) and one plate of colour 32 over them.
+const std::vector<uint8_t> triangle_file = {
+    0x03, 0x00, 0x01, 0x00,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
+    0x20, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00,
+};
+
+std::string temp_path(const char* name) {
+    fs::path dir = fs::temp_directory_path() / "quorvex_shapes_test";
+    fs::create_directories(dir);
+    return (dir / name).string();
+}
+
+void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+shapetype load(const std::vector<uint8_t>& bytes, shape_fault* fault = nullptr) {
+    shapetype s;
+    shape_fault f = load_shape_bytes(s, bytes.data(), bytes.size());
+    if (fault) *fault = f;
+    return s;
+}
+
+// Two triangles sharing the edge between corners 1 and 2.
+std::vector<uint8_t> two_plates_file() {
+    std::vector<uint8_t> b = triangle_file;
+    b[2] = 2;  // two plates
+    const uint8_t second[] = {0x07, 0x03, 0x00, 0x02, 0x00, 0x01, 0x00, 0x00, 0x00};
+    b.insert(b.end(), second, second + sizeof second);
+    return b;
+}
+
+pointtype<float> pf(float x, float y, float z) {
+    pointtype<float> p;
+    p.init(x, y, z);
+    return p;
+}
+
+// A shape of the given corners, with no plates.
+shapetype corners_only(std::initializer_list<pointtype<float>> corners) {
+    shapetype s;
+    s.numcorners = static_cast<int16_t>(corners.size());
+    s.corner = new pointtype<float>[corners.size()];
+    int n = 0;
+    for (auto& c : corners) s.corner[n++] = c;
+    s.plate = new platetype[0];
+    return s;
+}
+
+void expect_same_corners(const shapetype& a, const shapetype& b) {
+    ASSERT_EQ(a.numcorners, b.numcorners);
+    for (int n = 0; n < a.numcorners; ++n) {
+        EXPECT_EQ(a.corner[n].x, b.corner[n].x) << n;
+        EXPECT_EQ(a.corner[n].y, b.corner[n].y) << n;
+        EXPECT_EQ(a.corner[n].z, b.corner[n].z) << n;
+    }
+}
+}  // namespace
+
+TEST(ShapeFile, TriangleExampleLoadsAndSavesByteForByte) {
+    shapetype s = load(triangle_file);
+    ASSERT_EQ(s.numcorners, 3);
+    ASSERT_EQ(s.numplates, 1);
+    EXPECT_EQ(s.plate[0].colour, 32);
+    ASSERT_EQ(s.plate[0].numcorners, 3);
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(s.plate[0].corner[m], &s.corner[m]);
+    EXPECT_EQ(s.corner[1].x, 1.0f);
+    EXPECT_EQ(s.corner[2].y, 1.0f);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(save_shape_bytes(s, out));
+    EXPECT_EQ(out, triangle_file);
+    s.freeme();
+}
+
+TEST(ShapeFile, EmptyShapesAndEmptyPlatesAreWellFormed) {
+    shapetype empty = load({0, 0, 0, 0});
+    EXPECT_EQ(empty.numcorners, 0);
+    EXPECT_EQ(empty.numplates, 0);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(save_shape_bytes(empty, out));
+    EXPECT_EQ(out, (std::vector<uint8_t>{0, 0, 0, 0}));
+    empty.freeme();
+
+    // A plate with no corners: colour 5, k = 0, no index read.
+    shape_fault fault;
+    shapetype s = load({0, 0, 1, 0, 5, 0, 0}, &fault);
+    EXPECT_EQ(fault.kind, shape_fault::none);
+    ASSERT_EQ(s.numplates, 1);
+    EXPECT_EQ(s.plate[0].numcorners, 0);
+    EXPECT_EQ(s.plate[0].colour, 5);
+    s.freeme();
+}
+
+TEST(ShapeFile, SharedCornersAreSharedPoints) {
+    shapetype s = load(two_plates_file());
+    ASSERT_EQ(s.numplates, 2);
+    EXPECT_EQ(s.plate[0].corner[1], s.plate[1].corner[1]);
+    s.stretch(2, 2, 2);
+    EXPECT_EQ(s.plate[1].corner[1]->x, 2.0f) << "stretching moves the shared corner once";
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(save_shape_bytes(s, out));
+    EXPECT_EQ(out[4 + 12 + 0], 0x00);  // corner 1 now (2, 0, 0): 2.0 is 00 00 00 40
+    EXPECT_EQ(out[4 + 12 + 3], 0x40);
+    EXPECT_EQ(out.size(), two_plates_file().size());
+    s.freeme();
+}
+
+TEST(ShapeFile, EqualCoordinatesKeepTheirOwnIndices) {
+    // Corners 0 and 1 are both (0,0,0); the plate uses 1, 0, 2.
+    std::vector<uint8_t> b = triangle_file;
+    std::memset(&b[4 + 12], 0, 12);
+    b[4 + 36 + 3] = 1;
+    b[4 + 36 + 5] = 0;
+    shapetype s = load(b);
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(save_shape_bytes(s, out));
+    EXPECT_EQ(out, b);
+    s.freeme();
+}
+
+TEST(ShapeFile, MalformedFilesFailWithTheOffsetOfTheFault) {
+    auto with = [](std::vector<uint8_t> b, size_t at, std::vector<uint8_t> bytes) {
+        std::copy(bytes.begin(), bytes.end(), b.begin() + long(at));
+        return b;
+    };
+    auto cut = [](size_t n) { return std::vector<uint8_t>(triangle_file.begin(), triangle_file.begin() + long(n)); };
+    struct { const char* name; std::vector<uint8_t> bytes; shape_fault::kind_t kind; size_t offset; } cases[] = {
+        {"empty file", {}, shape_fault::truncated, 0},
+        {"one count only", cut(3), shape_fault::truncated, 2},
+        {"corners cut short", cut(20), shape_fault::truncated, 16},
+        {"plate header cut short", cut(41), shape_fault::truncated, 40},
+        {"indices cut short", cut(47), shape_fault::truncated, 47},
+        {"negative corner count", with(triangle_file, 0, {0xFF, 0xFF}), shape_fault::negative_count, 0},
+        {"negative plate count", with(triangle_file, 2, {0x00, 0x80}), shape_fault::negative_count, 2},
+        {"index past the corners", with(triangle_file, 45, {0x03, 0x00}), shape_fault::index_out_of_range, 45},
+        {"negative index", with(triangle_file, 47, {0xFF, 0xFF}), shape_fault::index_out_of_range, 47},
+        {"more corners than the file holds", with(triangle_file, 0, {0x10, 0x00}), shape_fault::truncated, 40},
+    };
+    for (auto& c : cases) {
+        shape_fault fault;
+        shapetype s = load(c.bytes, &fault);
+        EXPECT_EQ(fault.kind, c.kind) << c.name;
+        EXPECT_EQ(fault.offset, c.offset) << c.name;
+        EXPECT_EQ(s.corner, nullptr) << c.name;
+        EXPECT_EQ(s.plate, nullptr) << c.name;
+        EXPECT_EQ(s.numcorners, 0) << c.name;
+        EXPECT_EQ(s.numplates, 0) << c.name;
+    }
+}
+
+TEST(ShapeFile, LoadFromFiles) {
+    std::string good = temp_path("triangle.s3d");
+    write_bytes(good, triangle_file);
+    shapetype s;
+    ASSERT_EQ(s.load(good.c_str()), 1);
+    EXPECT_EQ(s.numcorners, 3);
+    // Loading again into a shape that holds arrays replaces them.
+    ASSERT_EQ(s.load(good.c_str()), 1);
+    EXPECT_EQ(s.numplates, 1);
+
+    std::string bad = temp_path("truncated.s3d");
+    write_bytes(bad, std::vector<uint8_t>(triangle_file.begin(), triangle_file.end() - 1));
+    EXPECT_EQ(s.load(bad.c_str()), 0);
+    EXPECT_EQ(s.numcorners, 0);
+    EXPECT_EQ(s.corner, nullptr);
+
+    shapetype untouched;
+    untouched.position.init(1, 2, 3);
+    EXPECT_EQ(untouched.load(temp_path("missing.s3d").c_str()), 0);
+    EXPECT_EQ(untouched.corner, nullptr);
+    EXPECT_EQ(untouched.position.z, 3);
+    untouched.freeme();
+    s.freeme();
+    s.freeme();  // a second release does nothing
+    EXPECT_EQ(s.plate, nullptr);
+}
+
+TEST(ShapeFile, FailedSaveLeavesTheOldFileByteIdentical) {
+    std::string path = temp_path("keep.s3d");
+    write_bytes(path, two_plates_file());
+    shapetype s = load(triangle_file);
+    // A plate pointer outside the corner array cannot be saved.
+    pointtype<float> stray;
+    pointtype<float>* kept = s.plate[0].corner[2];
+    s.plate[0].corner[2] = &stray;
+    EXPECT_EQ(s.save(path.c_str()), 0);
+    EXPECT_EQ(*read_file(path.c_str()), two_plates_file());
+    // Nor can a file in a folder that does not exist.
+    s.plate[0].corner[2] = kept;
+    EXPECT_EQ(s.save((temp_path("none") + "/no/such/dir.s3d").c_str()), 0);
+    // A good save replaces the file, with exactly the shape's bytes.
+    EXPECT_EQ(s.save(path.c_str()), 1);
+    EXPECT_EQ(*read_file(path.c_str()), triangle_file);
+    for (auto& entry : fs::directory_iterator(fs::path(path).parent_path()))
+        EXPECT_EQ(entry.path().string().find(".tmp"), std::string::npos) << "temporary left behind";
+    s.freeme();
+}
+
+TEST(PlateModel, InitFreemeAndAverageDepth) {
+    pointtype<float> c[3] = {pf(0, 0, 1), pf(0, 0, 2), pf(0, 0, 2)};
+    platetype p;
+    ASSERT_EQ(p.init(3), 1);
+    for (int m = 0; m < 3; ++m) p.corner[m] = &c[m];
+    EXPECT_EQ(p.calc_avgz(), 1);  // 5/3 truncated
+    for (auto& q : c) q.z = -q.z;
+    EXPECT_EQ(p.calc_avgz(), -1);
+    EXPECT_EQ(p.avgz, -1);
+    ASSERT_EQ(p.init(0), 1);  // releases the old array, allocates an empty one
+    EXPECT_EQ(p.calc_avgz(), 0);
+    p.freeme();
+    EXPECT_EQ(p.corner, nullptr);
+    EXPECT_EQ(p.numcorners, 0);
+    ASSERT_EQ(p.init(4), 1);
+    p.freeme();
+    EXPECT_EQ(p.numcorners, 4) << "freeme keeps the count";
+}
+
+TEST(Shape, StretchAndSetcolour) {
+    shapetype s = load(two_plates_file());
+    s.corner[1].init(2.0f, -4.0f, 0.5f);
+    s.stretch(1.5f, 1.5f, 1.5f);
+    EXPECT_EQ(s.plate[0].corner[1]->x, 3.0f);
+    EXPECT_EQ(s.plate[1].corner[1]->y, -6.0f);
+    EXPECT_EQ(s.corner[1].z, 0.75f);
+    s.setcolour(77);
+    EXPECT_EQ(s.plate[0].colour, 77);
+    EXPECT_EQ(s.plate[1].colour, 77);
+    s.freeme();
+    shapetype empty;
+    empty.stretch(2, 2, 2);
+    empty.setcolour(1);
+    EXPECT_EQ(empty.numplates, 0);
+}
+
+TEST(Rotation, PlaneOrderAndPrecision) {
+    const float half_pi = static_cast<float>(M_PI / 2);
+    shapetype s = corners_only({pf(1, 0, 0), pf(0, 1, 0)});
+    s.rotate(half_pi, 0, 0);
+    EXPECT_EQ(s.corner[0].x, static_cast<float>(std::cos(double(half_pi))));
+    EXPECT_EQ(s.corner[0].y, 1.0f);
+    EXPECT_NEAR(s.corner[1].x, -1.0f, 1e-7);
+    s.freeme();
+
+    shapetype t = corners_only({pf(1, 0, 0)});
+    t.rotate(half_pi, half_pi, 0);
+    EXPECT_NEAR(t.corner[0].x, 0, 1e-6);
+    EXPECT_NEAR(t.corner[0].y, 1, 1e-6);
+    EXPECT_NEAR(t.corner[0].z, 0, 1e-6);
+    t.freeme();
+
+    shapetype u = corners_only({pf(0.3f, -1.7f, 9.1f)});
+    u.rotate(0, 0, 0);
+    EXPECT_EQ(u.corner[0].x, 0.3f);
+    EXPECT_EQ(u.corner[0].z, 9.1f);
+    u.freeme();
+}
+
+TEST(Rotation, AboutACentre) {
+    auto make = [] { return corners_only({pf(1, 2, 3), pf(-4.5f, 0.25f, 7), pf(10, 20, 30)}); };
+    shapetype a = make(), b = make(), c = make(), d = make();
+    a.rotate(0.3f, -1.1f, 2.0f);
+    b.rotaround(pf(0, 0, 0), 0.3f, -1.1f, 2.0f);
+    expect_same_corners(a, b);
+
+    c.rotaround(pf(10, 20, 30), 0.3f, -1.1f, 2.0f);
+    rotshape(&d, 10, 20, 30, 0.3f, -1.1f, 2.0f);
+    expect_same_corners(c, d);
+    EXPECT_EQ(c.corner[2].x, 10.0f) << "a corner on the centre stays on it";
+    EXPECT_EQ(c.corner[2].y, 20.0f);
+    EXPECT_EQ(c.corner[2].z, 30.0f);
+    for (auto* s : {&a, &b, &c, &d}) s->freeme();
+}
+
+TEST(Rotation, SteeredByTwoPoints) {
+    auto make = [] { return corners_only({pf(1, 2, 3), pf(-4.5f, 0.25f, 7)}); };
+    shapetype a = make(), b = make();
+    a.position.init(5, 6, 7);
+    b.position = a.position;
+    pointtype<float> at = pf(5, 6, 7);
+    a.rotaround(at, at, 0.7f);
+    b.rotate(0.7f, 0, 0);
+    expect_same_corners(a, b);
+
+    // a = b elsewhere: an x-y turn about (a - position), z unchanged.
+    shapetype c = make(), d = make();
+    c.rotaround(pf(2, 3, 100), pf(2, 3, 100), 0.7f);
+    d.rotaround(pf(2, 3, 0), 0.7f, 0, 0);
+    for (int n = 0; n < 2; ++n) {
+        EXPECT_NEAR(c.corner[n].x, d.corner[n].x, 1e-5);
+        EXPECT_NEAR(c.corner[n].y, d.corner[n].y, 1e-5);
+        EXPECT_EQ(c.corner[n].z, make().corner[n].z);
+    }
+    shapetype empty;
+    empty.rotaround(pf(0, 0, 0), pf(1, 1, 1), 1.0f);
+    EXPECT_EQ(empty.numcorners, 0);
+    for (auto* s : {&a, &b, &c, &d}) s->freeme();
+}
+
+using Draw = FrameTest;
+
+TEST_F(Draw, SortsPlatesNearestFirstAndStably) {
+    // Plates whose average depths are 5, 3, 4 and 3: drawn (and left) as 3, 3, 4, 5.
+    shapetype s;
+    s.numcorners = 4;
+    s.corner = new pointtype<float>[4];
+    s.corner[0].init(0, 0, 5);
+    s.corner[1].init(0, 0, 3);
+    s.corner[2].init(0, 0, 4);
+    s.corner[3].init(0, 0, 3);
+    s.numplates = 4;
+    s.plate = new platetype[4];
+    for (int n = 0; n < 4; ++n) {
+        s.plate[n].init(1);
+        s.plate[n].corner[0] = &s.corner[n];
+        s.plate[n].colour = static_cast<uint8_t>(n);
+    }
+    s.position.init(160, 100, 100);
+    s.draw();
+    int order[] = {1, 3, 2, 0};
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(s.plate[n].colour, order[n]) << n;
+    s.draw();  // nothing moves on a second drawing
+    for (int n = 0; n < 4; ++n) EXPECT_EQ(s.plate[n].colour, order[n]) << n;
+    s.freeme();
+}
+
+TEST_F(Draw, ProjectsThePositionAboutTheScreenCentre) {
+    // A plate whose three corners coincide at the shape's origin marks the
+    // projected position with one pixel.
+    struct { int16_t pos[3]; int x, y; } cases[] = {
+        {{330, 0, 0}, 319, -1},     // 160 + 170 * 1074/1024 = 338.3: off screen
+        {{300, 8, 0}, 306, 3},      // 306.8 and 3.5, truncated
+        {{160, 100, 700}, 160, 100},
+        {{0, 199, 1024}, 152, 104},
+        {{5, 190, 1074}, 160, 100}, // at maxz + 50 every position lands on the centre
+    };
+    for (auto& c : cases) {
+        cleardepth();
+        shapetype s = load(triangle_file);
+        for (int n = 0; n < 3; ++n) s.corner[n].init(0, 0, 0);
+        s.position.init(c.pos[0], c.pos[1], c.pos[2]);
+        s.draw();
+        if (c.y < 0) {
+            EXPECT_EQ(drawn_pixels(), 0);
+        } else {
+            EXPECT_EQ(drawn_pixels(), 1);
+            EXPECT_EQ(readdepth(int16_t(c.x), int16_t(c.y)), c.pos[2]) << c.x << "," << c.y;
+        }
+        s.freeme();
+    }
+}
+
+TEST_F(Draw, NothingBeyondTheFarLimitOrWithoutPlates) {
+    shapetype s = load(triangle_file);
+    s.position.init(160, 100, 1075);
+    s.draw();
+    shapetype empty;
+    empty.draw();
+    EXPECT_EQ(drawn_pixels(), 0);
+    s.freeme();
+}
