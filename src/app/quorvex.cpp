@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include "colour/palclass.h"
 #include "platform/files.h"
@@ -24,7 +25,6 @@ uint32_t next_random = 1;
 uint8_t* new_buffer(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
 void delete_buffer(uint8_t* block) { delete[] block; }
 
-constexpr int16_t numshapes = 16;
 constexpr double two_pi = 6.283185307179586;
 }  // namespace
 
@@ -38,12 +38,28 @@ int16_t quorvex_rand() {
 
 void quorvex_srand(uint32_t seed) { next_random = seed; }
 
-std::string data_file(const char* name) { return name; }
+#ifndef QUORVEX_DATA_DIR
+#define QUORVEX_DATA_DIR ""
+#endif
 
-namespace {
+std::string find_data_file(const char* name, const char* data_folder, const char* installed_folder) {
+    auto readable = [](const std::string& path) {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (f) std::fclose(f);
+        return f != nullptr;
+    };
+    if (readable(name)) return name;
+    for (const char* folder : {data_folder, installed_folder})
+        if (folder && *folder && readable(std::string(folder) + "/" + name)) return std::string(folder) + "/" + name;
+    return name;
+}
+
+std::string data_file(const char* name) {
+    return find_data_file(name, std::getenv("QUORVEX_DATA"), QUORVEX_DATA_DIR);
+}
 
 // Colour bands, enlargement, throw and orientation of ball n.
-void prepare(shapetype& shape, int16_t n) {
+void prepare_ball(shapetype& shape, int16_t n) {
     for (int16_t m = 0; m < shape.numplates; ++m) {
         int amount;
         if (n % 2 == 0) {
@@ -98,7 +114,27 @@ void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) 
     shape.draw();
 }
 
-}  // namespace
+void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released) {
+    if (bp == 0) {
+        button_released = 1;
+    } else if (bp == 1) {
+        if (button_released) {
+            if (numtodraw < numshapes) ++numtodraw;
+            button_released = 0;
+        }
+    } else if (bp == 2) {
+        if (button_released) {
+            if (numtodraw > 0) --numtodraw;
+            button_released = 0;
+        }
+    }
+}
+
+float advance_spin(float ang, float angi) {
+    ang = ang + angi;
+    if (double(ang) > two_pi) ang = static_cast<float>(double(ang) - two_pi);
+    return ang;
+}
 
 int8_t quorvex() {
     int8_t memgood = 1;
@@ -116,7 +152,7 @@ int8_t quorvex() {
     while (mousediff.length() != 0.0f);
 
     if (memgood) {
-        for (int16_t n = 0; n < numshapes; ++n) prepare(shape[n], n);
+        for (int16_t n = 0; n < numshapes; ++n) prepare_ball(shape[n], n);
         gravity.init(0, 1, 0);
         initmouse();
 
@@ -128,28 +164,14 @@ int8_t quorvex() {
             cleardepth();
             cls();
 
-            int8_t bp = buttonpressed();
-            if (bp == 0) {
-                button_released = 1;
-            } else if (bp == 1) {
-                if (button_released) {
-                    if (numtodraw < numshapes) ++numtodraw;
-                    button_released = 0;
-                }
-            } else if (bp == 2) {
-                if (button_released) {
-                    if (numtodraw > 0) --numtodraw;
-                    button_released = 0;
-                }
-            }
+            press_buttons(buttonpressed(), numtodraw, button_released);
 
             readmousediff();
             if (mousediff.deltax != 0 || mousediff.deltay != 0)
                 light_direction.rotate(0.0f, static_cast<float>(mousediff.deltax / 100.0),
                                        static_cast<float>(mousediff.deltay / 100.0));
 
-            ang = ang + angi;
-            if (double(ang) > two_pi) ang = static_cast<float>(double(ang) - two_pi);
+            ang = advance_spin(ang, angi);
 
             for (int16_t n = 0; n < numtodraw; ++n) step_ball(shape[n], gravity, ang);
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include "shapes/shapes.h"
 
 // The whole program from start-up to shutdown; returns the exit status:
 // 0 after a normal run, non-zero when the buffers, the display or the shape
@@ -14,13 +15,28 @@ int quorvex_main();
 // pressed. Returns 1 when all shapes loaded, 0 when it gave up at once.
 int8_t quorvex();
 
+// Steps of the demo routine, in the order one frame runs them.
+constexpr int16_t numshapes = 16;
+// Colour bands, enlargement, random throw and orientation of ball n (ten draws).
+void prepare_ball(shapetype& shape, int16_t n);
+// The button latch: left adds a ball, right removes one, once per press.
+void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released);
+// The spin angle after one frame: ang + angi, less 2 pi once past 2 pi.
+float advance_spin(float ang, float angi);
+// Gravity, move, bounce, spin by ang, depth shading and drawing of one ball.
+void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);
+
 // The portable generator of the C standard's example: state 1 at start,
 // values 0 to 32767.
 int16_t quorvex_rand();
 void quorvex_srand(uint32_t seed);
 
-// Where the demo finds one of its data files.
+// Where the demo finds one of its data files: the current folder, then the
+// folder named by QUORVEX_DATA, then the installed data folder. When none
+// holds it, the bare name, so that the load fails as in the current folder.
 std::string data_file(const char* name);
+// The same search with the two folders given (null or empty: skipped).
+std::string find_data_file(const char* name, const char* data_folder, const char* installed_folder);
 
 // Allocation of the three 64000-byte buffers; tests replace these to make
 // an allocation fail or to count releases.
