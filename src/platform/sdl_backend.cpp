@@ -1,6 +1,7 @@
 // The platform interface over SDL2: a window showing the display memory,
 // relative mouse motion, a key queue and the 18.2 Hz tick clock.
 #include <SDL.h>
+#include <SDL_opengl.h>
 
 #include <signal.h>
 
@@ -123,6 +124,23 @@ void pump_events() {
     if (close_requested) keys.push_back(close_key);
 }
 
+// Whether the renderer is OpenGL drawn by the CPU (Mesa's llvmpipe and the
+// like, as on a machine without a GPU driver): that spends a third of a core
+// scaling our small picture, where SDL's own software renderer needs a few percent.
+bool renderer_is_software_opengl() {
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
+    if (!SDL_GL_GetCurrentContext()) return false;
+    using get_string_fn = const GLubyte*(APIENTRY*)(GLenum);
+    const auto get_string = reinterpret_cast<get_string_fn>(SDL_GL_GetProcAddress("glGetString"));
+    const GLubyte* name = get_string ? get_string(GL_RENDERER) : nullptr;
+    if (!name) return false;
+    const char* text = reinterpret_cast<const char*>(name);
+    for (const char* cpu : {"llvmpipe", "softpipe", "Software Rasterizer"})
+        if (std::strstr(text, cpu)) return true;
+    return false;
+}
+
 // Largest whole multiple of the picture that fits the desktop with a margin.
 int window_scale(int picture_height) {
     if (const char* s = std::getenv("QUORVEX_SCALE")) {
@@ -149,7 +167,8 @@ std::string no_display_reason() {
     const char* display = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     if ((!display || !*display) && (!wayland || !*wayland)) return "no display available (DISPLAY is not set)";
-    return std::string("no display available (SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
+    const std::string tried = display && *display ? std::string("DISPLAY=") + display : "the Wayland display";
+    return "no display available (cannot use " + tried + "; SDL fell back to its " + SDL_GetCurrentVideoDriver() +
            " video driver)";
 }
 
@@ -220,7 +239,14 @@ bool open_display() {
     // Relative motion counts real pixels, not pixels of the scaled picture.
     SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && renderer_is_software_opengl()) {
+        SDL_DestroyRenderer(renderer);
+        renderer = nullptr;
+    }
+    if (!renderer) {
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // blit to the window, not through OpenGL again
+        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!renderer) return fail(std::string("cannot create a renderer: ") + SDL_GetError());
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // read at texture creation: sharp pixels
