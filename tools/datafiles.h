@@ -1,4 +1,5 @@
-// Builders for the demo's data files: a UV sphere shape and the palette.
+// Builders for the demo's data files: a UV sphere shape (s3d sphere) and
+// the palette (quorvex-makedata).
 #pragma once
 #include <cstdint>
 #include "colour/palclass.h"

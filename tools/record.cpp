@@ -1,5 +1,5 @@
-// Runs the demo headless on the data files of the current folder, with
-// scripted input, and records every presented frame.
+// Runs the demo headless, with scripted input, and records every presented
+// frame as raw palette indices, PNG pictures or one animated GIF.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
+#include "gif_writer.h"
 #include "platform/adapter.h"
 #include "platform/files.h"
 #include "platform/headless.h"
@@ -14,12 +15,16 @@
 
 namespace {
 const char* usage =
-    "usage: quorvex-record --frames N [--input FILE] (--raw OUT.raw | --png DIR)\n"
-    "Runs the demo without a window on SPHERE2.S3D and basics.plt of the current folder.\n"
+    "usage: quorvex-record --frames N [--input FILE] (--raw OUT.raw | --png DIR | --gif OUT.gif) [--scale N]\n"
+    "Runs the demo without a window. SPHERE2.S3D and basics.plt are looked for in the\n"
+    "current folder, then in $QUORVEX_DATA, then in the installed data folder.\n"
     "  --frames N    stop after N frames (a key is pressed then)\n"
     "  --input FILE  one line per frame: \"BUTTONS DX DY\", or \"key\" to press a key\n"
     "  --raw OUT     write every frame as 64000 palette-index bytes, back to back\n"
-    "  --png DIR     write DIR/frame00000.png ... with the palette applied, 4:3\n";
+    "  --png DIR     write DIR/frame00000.png ... with the palette applied, 4:3\n"
+    "  --gif OUT     write one looping animated GIF at the demo's pace (18.2 frames\n"
+    "                a second), colours from the uploaded colour table, 4:3\n"
+    "  --scale N     pictures N times 320x240 (1 to 16, default 1; --png and --gif)\n";
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorvex-record: %s\n", message.c_str());
@@ -36,7 +41,8 @@ palettetype uploaded_palette() {
 
 int main(int argc, char** argv) {
     long frames = -1;
-    std::string input, raw, png_dir;
+    long scale = 0;
+    std::string input, raw, png_dir, gif;
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];
         auto value = [&](const char* name) -> const char* {
@@ -66,12 +72,27 @@ int main(int argc, char** argv) {
             const char* v = value("--png");
             if (!v) return fail("--png needs a folder");
             png_dir = v;
+        } else if (arg == "--gif") {
+            const char* v = value("--gif");
+            if (!v) return fail("--gif needs a file");
+            gif = v;
+        } else if (arg == "--scale") {
+            const char* v = value("--scale");
+            char* end = nullptr;
+            if (!v) return fail("--scale needs a number");
+            errno = 0;
+            scale = std::strtol(v, &end, 10);
+            if (*v == '\0' || *end != '\0' || errno || scale < 1 || scale > 16)
+                return fail(std::string("--scale: not a scale from 1 to 16: ") + v);
         } else {
             return fail("unknown argument \"" + arg + "\" (see --help)");
         }
     }
     if (frames < 0) return fail("--frames N is required (see --help)");
-    if (raw.empty() == png_dir.empty()) return fail("give exactly one of --raw OUT.raw and --png DIR");
+    if (int(!raw.empty()) + int(!png_dir.empty()) + int(!gif.empty()) != 1)
+        return fail("give exactly one of --raw OUT.raw, --png DIR and --gif OUT.gif");
+    if (scale != 0 && !raw.empty()) return fail("--scale applies to --png and --gif, not to --raw");
+    if (scale == 0) scale = 1;
 
     std::vector<headless::frame_input> script;
     if (!input.empty()) {
@@ -83,16 +104,21 @@ int main(int argc, char** argv) {
     }
 
     std::vector<uint8_t> raw_frames;
-    std::string png_error;
+    std::string png_error, gif_error;
+    gif_writer animation;
+    if (!gif.empty() && !animation.open(int(scale), true, gif_error)) return fail(gif + ": " + gif_error);
     long written = 0;
     headless::frame_sink sink = [&](const uint8_t* frame) {
         if (!raw.empty()) {
             raw_frames.insert(raw_frames.end(), frame, frame + adapter::frame_bytes);
-        } else if (png_error.empty()) {
+        } else if (!png_dir.empty() && png_error.empty()) {
             char name[32];
             std::snprintf(name, sizeof name, "/frame%05ld.png", written);
-            if (!write_frame_png(png_dir + name, frame, uploaded_palette(), 1, true, png_error))
+            if (!write_frame_png(png_dir + name, frame, uploaded_palette(), int(scale), true, png_error))
                 png_error = png_dir + name + ": " + png_error;
+        } else if (!gif.empty() && gif_error.empty()) {
+            // Each presented frame is one tick of the headless clock.
+            animation.add(frame, uploaded_palette(), tick_frame_delay(written), gif_error);
         }
         ++written;
     };
@@ -100,6 +126,11 @@ int main(int argc, char** argv) {
     headless::start(std::move(script), frames, sink);
     int status = quorvex_main();
     if (!png_error.empty()) return fail(png_error);
+    if (!gif.empty()) {
+        if (status != 0) return status;  // the demo has said why; no empty animation
+        if (gif_error.empty()) animation.save(gif, gif_error);
+        if (!gif_error.empty()) return fail(gif + ": " + gif_error);
+    }
     if (!raw.empty() && !write_file_atomically(raw.c_str(), raw_frames.data(), raw_frames.size()))
         return fail(raw + ": cannot write file");
     return status;

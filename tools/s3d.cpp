@@ -1,0 +1,357 @@
+// s3d: the shape file toolkit. Describes, draws, converts and makes shape
+// files. Bad input ends with one line on standard error naming the file and
+// the byte or line at fault, and exit status 1 (2 for bad arguments); input
+// files are only ever read, and outputs are replaced only once complete.
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+#include "colour/palclass.h"
+#include "datafiles.h"
+#include "platform/files.h"
+#include "png_writer.h"
+#include "render/buffers.h"
+#include "render/plate.h"
+#include "s3d_info.h"
+#include "s3d_obj.h"
+#include "shapes/shapes.h"
+
+namespace {
+
+const char* const overview =
+    "usage: s3d COMMAND ...\n"
+    "The shape file toolkit. Commands (each takes --help):\n"
+    "  info FILE [--json]             what a shape file holds, and whether it is well-formed\n"
+    "  render FILE -o OUT.png [...]   draw the shape with the demo's renderer as a PNG picture\n"
+    "  from-obj IN.obj OUT.s3d [...]  convert a Wavefront OBJ model into a shape file\n"
+    "  to-obj IN.s3d OUT.obj          convert a shape file into a Wavefront OBJ model\n"
+    "  sphere OUT.s3d [...]           make a UV sphere (the defaults make the demo's own)\n"
+    "Exit status: 0 done, 1 bad or unreadable input or an output that cannot be written,\n"
+    "2 bad arguments.\n";
+
+const char* const info_usage =
+    "usage: s3d info FILE [--json]\n"
+    "Describes a shape file: corner and plate counts, the bounds of its corners, plates\n"
+    "by corner count, corners shared by several plates, used by one or unused, the range\n"
+    "of the plates' average depths, and whether the file is well-formed. A file that is\n"
+    "not is described as far as it goes, its first fault named with its byte offset on\n"
+    "standard error, and the exit status is 1.\n"
+    "  --json   one JSON object on standard output instead of the text\n";
+
+const char* const render_usage =
+    "usage: s3d render FILE -o OUT.png [options]\n"
+    "Draws the shape with the demo's own renderer (plates sorted by depth, flat shading\n"
+    "by the angle to the light, perspective, depth buffer) into a 320x200 frame and\n"
+    "writes it as a PNG picture with the palette applied, 4:3, nearest sampling.\n"
+    "  -o OUT.png           the picture to write\n"
+    "  --position X Y Z     where the shape's origin is drawn: column, row, and depth from\n"
+    "                       0 (near) to 1024 (far); default 160 100 256\n"
+    "  --angles XY XZ YZ    turn the shape first, in radians: x-y, then x-z, then y-z;\n"
+    "                       default 0 0 0\n"
+    "  --light DX DY DZ     light direction; default -10 -10 -2, as the demo starts\n"
+    "  --shading-range N    shades each plate's colour spreads over, 1 to 256; default 32\n"
+    "  --palette FILE       a palette file (768 bytes); default the demo's own colours\n"
+    "  --scale N            picture N times 320x240, 1 to 16; default 1\n";
+
+const char* const from_obj_usage =
+    "usage: s3d from-obj IN.obj OUT.s3d [--scale S] [--colour C]\n"
+    "Converts the \"v\" and \"f\" lines of a Wavefront OBJ model into a shape file: every\n"
+    "vertex one corner, in file order, and every face one plate, n-gons kept whole, so\n"
+    "faces that share a vertex share the corner. Face corners may be written v, v/vt,\n"
+    "v//vn or v/vt/vn; negative indices count back from the latest vertex. All other\n"
+    "statements are ignored. Coordinates are kept as they are: x to the right, y down the\n"
+    "screen, z away from the viewer. A shape file holds at most 32767 corners and 32767\n"
+    "plates, and a plate at most 65535 corners.\n"
+    "  --scale S    multiply every coordinate by S; default 1\n"
+    "  --colour C   base colour of every plate, 0 to 255; default 0 (the demo adds its\n"
+    "               colour bands to it)\n";
+
+const char* const to_obj_usage =
+    "usage: s3d to-obj IN.s3d OUT.obj\n"
+    "Writes the shape's corners as \"v\" lines and its plates as \"f\" lines. OBJ has no\n"
+    "plate colours, so they are not kept; plates of fewer than 3 corners are no OBJ face\n"
+    "and are left out, with a note saying how many.\n";
+
+const char* const sphere_usage =
+    "usage: s3d sphere OUT.s3d [--rings R] [--segments S] [--radius R]\n"
+    "Makes a UV sphere about the origin: R rings of S plates listed top (-y) to bottom,\n"
+    "triangles at the poles and quads between, corners shared, every plate colour 0.\n"
+    "The defaults make the demo's own SPHERE2.S3D.\n"
+    "  --rings R      2 or more; default 8\n"
+    "  --segments S   3 or more; default 12\n"
+    "  --radius R     greater than 0; default 20\n";
+
+// Thrown nowhere: every failure travels back as one of these.
+struct outcome {
+    int status = 0;
+    std::string message;  // printed after "s3d COMMAND: " when not empty
+};
+outcome ok() { return {}; }
+outcome bad_input(std::string m) { return {1, std::move(m)}; }
+outcome bad_args(std::string m) { return {2, std::move(m)}; }
+
+// Arguments of one command: positionals in order, options by name.
+struct arguments {
+    std::vector<std::string> positional;
+    std::map<std::string, std::vector<std::string>> option;
+    bool has(const std::string& name) const { return option.count(name) != 0; }
+};
+
+// Options take a fixed number of values, so negative numbers need no quoting.
+outcome parse(int argc, char** argv, const std::map<std::string, int>& known, size_t positionals,
+              arguments& out) {
+    for (int i = 2; i < argc; ++i) {
+        std::string word = argv[i];
+        if (word.size() > 1 && word[0] == '-') {
+            auto k = known.find(word);
+            if (k == known.end()) return bad_args("unknown option \"" + word + "\"");
+            if (out.has(word)) return bad_args(word + " given twice");
+            if (i + k->second >= argc)
+                return bad_args(word + " needs " + std::to_string(k->second) +
+                                (k->second == 1 ? " value" : " values"));
+            std::vector<std::string>& values = out.option[word];
+            for (int v = 0; v < k->second; ++v) values.push_back(argv[++i]);
+        } else {
+            out.positional.push_back(word);
+        }
+    }
+    if (out.positional.size() != positionals)
+        return bad_args("expected " + std::to_string(positionals) + (positionals == 1 ? " file" : " files") +
+                        ", got " + std::to_string(out.positional.size()));
+    return ok();
+}
+
+outcome whole_number(const std::string& option, const std::string& text, long low, long high, long& value) {
+    const char* first = text.data();
+    auto [end, ec] = std::from_chars(first, first + text.size(), value);
+    if (ec != std::errc() || end != first + text.size() || value < low || value > high)
+        return bad_args(option + ": \"" + text + "\" is not a whole number from " + std::to_string(low) + " to " +
+                        std::to_string(high));
+    return ok();
+}
+
+outcome real_number(const std::string& option, const std::string& text, float& value) {
+    const char* first = text.data();
+    auto [end, ec] = std::from_chars(first, first + text.size(), value);
+    if (ec != std::errc() || end != first + text.size() || !std::isfinite(value))
+        return bad_args(option + ": \"" + text + "\" is not a finite number");
+    return ok();
+}
+
+// Refuses to write over a file this command reads.
+outcome distinct(const std::string& input, const std::string& output) {
+    std::error_code ec;
+    if (std::filesystem::equivalent(input, output, ec))
+        return bad_args(output + ": is the input file; choose another output");
+    return ok();
+}
+
+outcome read_whole(const std::string& file, std::vector<uint8_t>& bytes) {
+    errno = 0;
+    auto read = read_file(file.c_str());
+    if (!read) return bad_input(file + ": cannot read file: " + std::strerror(errno ? errno : EIO));
+    bytes = std::move(*read);
+    return ok();
+}
+
+// Loads a well-formed shape file (nothing after the last plate record).
+outcome read_shape(const std::string& file, shapetype& shape) {
+    std::vector<uint8_t> bytes;
+    if (outcome o = read_whole(file, bytes); o.status) return o;
+    shape_info info = examine_shape(bytes);
+    if (!info.well_formed)
+        return bad_input(file + ": byte " + std::to_string(info.fault_offset) + ": " + info.fault);
+    load_shape_bytes(shape, bytes.data(), bytes.size());
+    return ok();
+}
+
+outcome write_shape(const std::string& file, const shapetype& shape) {
+    std::vector<uint8_t> bytes;
+    if (!save_shape_bytes(shape, bytes)) return bad_input(file + ": the shape cannot be stored");
+    if (!write_file_atomically(file.c_str(), bytes.data(), bytes.size()))
+        return bad_input(file + ": cannot write file");
+    return ok();
+}
+
+outcome info(int argc, char** argv) {
+    arguments a;
+    if (outcome o = parse(argc, argv, {{"--json", 0}}, 1, a); o.status) return o;
+    const std::string& file = a.positional[0];
+    std::vector<uint8_t> bytes;
+    if (outcome o = read_whole(file, bytes); o.status) return o;
+    shape_info i = examine_shape(bytes);
+    std::fputs((a.has("--json") ? info_json(file, i) : info_text(file, i)).c_str(), stdout);
+    if (!i.well_formed) return bad_input(file + ": byte " + std::to_string(i.fault_offset) + ": " + i.fault);
+    return ok();
+}
+
+outcome render(int argc, char** argv) {
+    arguments a;
+    const std::map<std::string, int> known = {{"-o", 1},      {"--position", 3},      {"--angles", 3}, {"--light", 3},
+                                              {"--scale", 1}, {"--shading-range", 1}, {"--palette", 1}};
+    if (outcome o = parse(argc, argv, known, 1, a); o.status) return o;
+    if (!a.has("-o")) return bad_args("-o OUT.png is required");
+    const std::string& file = a.positional[0];
+    const std::string& out = a.option["-o"][0];
+    if (outcome o = distinct(file, out); o.status) return o;
+
+    long position[3] = {160, 100, 256}, scale = 1, range = 32;
+    float angles[3] = {0, 0, 0}, light[3] = {-10, -10, -2};
+    if (a.has("--position")) {
+        const auto& v = a.option["--position"];
+        for (int i = 0; i < 2; ++i)
+            if (outcome o = whole_number("--position", v[i], -32768, 32767, position[i]); o.status) return o;
+        if (outcome o = whole_number("--position", v[2], 0, maxz, position[2]); o.status) return o;
+    }
+    for (auto [name, target] : {std::pair{"--angles", angles}, std::pair{"--light", light}})
+        if (a.has(name))
+            for (int i = 0; i < 3; ++i)
+                if (outcome o = real_number(name, a.option[name][i], target[i]); o.status) return o;
+    if (a.has("--scale"))
+        if (outcome o = whole_number("--scale", a.option["--scale"][0], 1, 16, scale); o.status) return o;
+    if (a.has("--shading-range"))
+        if (outcome o = whole_number("--shading-range", a.option["--shading-range"][0], 1, 256, range); o.status)
+            return o;
+
+    palettetype colours = make_demo_palette();
+    if (a.has("--palette")) {
+        const std::string& palette_file = a.option["--palette"][0];
+        std::vector<uint8_t> bytes;
+        if (outcome o = read_whole(palette_file, bytes); o.status) return o;
+        if (!palette_from_bytes(colours, bytes.data(), bytes.size()))
+            return bad_input(palette_file + ": byte " + std::to_string(bytes.size()) +
+                             ": file ends early; a palette file holds 768 bytes");
+    }
+
+    shapetype shape;
+    if (outcome o = read_shape(file, shape); o.status) return o;
+
+    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
+    vmem = frame.data();
+    depth1 = high.data();
+    depth2 = low.data();
+    light_direction.init(0, 0, 0, light[0], light[1], light[2]);
+    shading_range = static_cast<int16_t>(range);
+    cleardepth();
+    cls();
+    shape.rotate(angles[0], angles[1], angles[2]);
+    shape.position.init(static_cast<int16_t>(position[0]), static_cast<int16_t>(position[1]),
+                        static_cast<int16_t>(position[2]));
+    shape.draw();
+    shape.freeme();
+    vmem = depth1 = depth2 = nullptr;
+
+    std::string error;
+    if (!write_frame_png(out, frame.data(), colours, int(scale), true, error)) return bad_input(out + ": " + error);
+    return ok();
+}
+
+outcome from_obj(int argc, char** argv) {
+    arguments a;
+    if (outcome o = parse(argc, argv, {{"--scale", 1}, {"--colour", 1}}, 2, a); o.status) return o;
+    const std::string &in = a.positional[0], &out = a.positional[1];
+    if (outcome o = distinct(in, out); o.status) return o;
+    float scale = 1;
+    long colour = 0;
+    if (a.has("--scale"))
+        if (outcome o = real_number("--scale", a.option["--scale"][0], scale); o.status) return o;
+    if (a.has("--colour"))
+        if (outcome o = whole_number("--colour", a.option["--colour"][0], 0, 255, colour); o.status) return o;
+
+    std::vector<uint8_t> bytes;
+    if (outcome o = read_whole(in, bytes); o.status) return o;
+    shapetype shape;
+    obj_fault fault;
+    if (!shape_from_obj(std::string(bytes.begin(), bytes.end()), scale, static_cast<uint8_t>(colour), shape, fault))
+        return bad_input(in + (fault.line ? ": line " + std::to_string(fault.line) : std::string()) + ": " + fault.what);
+    outcome o = write_shape(out, shape);
+    shape.freeme();
+    return o;
+}
+
+outcome to_obj(int argc, char** argv) {
+    arguments a;
+    if (outcome o = parse(argc, argv, {}, 2, a); o.status) return o;
+    const std::string &in = a.positional[0], &out = a.positional[1];
+    if (outcome o = distinct(in, out); o.status) return o;
+    shapetype shape;
+    if (outcome o = read_shape(in, shape); o.status) return o;
+    long left_out = 0;
+    std::string text = shape_to_obj(shape, left_out);
+    shape.freeme();
+    if (!write_file_atomically(out.c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+        return bad_input(out + ": cannot write file");
+    if (left_out)
+        std::fprintf(stderr, "s3d to-obj: note: %ld plates of fewer than 3 corners left out\n", left_out);
+    return ok();
+}
+
+outcome sphere(int argc, char** argv) {
+    arguments a;
+    if (outcome o = parse(argc, argv, {{"--rings", 1}, {"--segments", 1}, {"--radius", 1}}, 1, a); o.status)
+        return o;
+    long rings = 8, segments = 12;
+    float radius = 20;
+    if (a.has("--rings"))
+        if (outcome o = whole_number("--rings", a.option["--rings"][0], 2, 32767, rings); o.status) return o;
+    if (a.has("--segments"))
+        if (outcome o = whole_number("--segments", a.option["--segments"][0], 3, 32767, segments); o.status) return o;
+    if (a.has("--radius")) {
+        if (outcome o = real_number("--radius", a.option["--radius"][0], radius); o.status) return o;
+        if (radius <= 0) return bad_args("--radius: \"" + a.option["--radius"][0] + "\" is not greater than 0");
+    }
+    const long long corners = 2 + (rings - 1) * (long long)segments, plates = rings * (long long)segments;
+    if (corners > max_shape_corners || plates > max_shape_plates)
+        return bad_args(std::to_string(rings) + " rings of " + std::to_string(segments) + " segments make " +
+                        std::to_string(corners) + " corners and " + std::to_string(plates) +
+                        " plates; a shape file holds at most 32767 of each");
+    shapetype shape;
+    if (!make_sphere(shape, int(rings), int(segments), radius)) return bad_input("not enough memory for the sphere");
+    outcome o = write_shape(a.positional[0], shape);
+    shape.freeme();
+    return o;
+}
+
+struct command {
+    const char* name;
+    const char* usage;
+    outcome (*run)(int, char**);
+};
+const command commands[] = {
+    {"info", info_usage, info},         {"render", render_usage, render}, {"from-obj", from_obj_usage, from_obj},
+    {"to-obj", to_obj_usage, to_obj}, {"sphere", sphere_usage, sphere},
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fputs(overview, stderr);
+        return 2;
+    }
+    const std::string name = argv[1];
+    if (name == "--help" || name == "-h" || name == "help") {
+        std::fputs(overview, stdout);
+        return 0;
+    }
+    for (const command& c : commands) {
+        if (name != c.name) continue;
+        for (int i = 2; i < argc; ++i)
+            if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+                std::fputs(c.usage, stdout);
+                return 0;
+            }
+        outcome o = c.run(argc, argv);
+        if (!o.message.empty())
+            std::fprintf(stderr, "s3d %s: %s%s\n", c.name, o.message.c_str(),
+                         o.status == 2 ? (std::string(" (see s3d ") + c.name + " --help)").c_str() : "");
+        return o.status;
+    }
+    std::fprintf(stderr, "s3d: unknown command \"%s\" (see s3d --help)\n", name.c_str());
+    return 2;
+}

@@ -1,0 +1,147 @@
+#include "s3d_info.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include "shapes/shapes.h"
+
+namespace {
+
+void gather(shapetype& shape, shape_info& info) {
+    std::vector<long> users(size_t(shape.numcorners), 0);
+    for (int16_t n = 0; n < shape.numcorners; ++n) {
+        const float xyz[3] = {shape.corner[n].x, shape.corner[n].y, shape.corner[n].z};
+        for (int a = 0; a < 3; ++a) {
+            info.min[a] = n == 0 ? xyz[a] : std::min(info.min[a], xyz[a]);
+            info.max[a] = n == 0 ? xyz[a] : std::max(info.max[a], xyz[a]);
+        }
+    }
+    info.has_bounds = shape.numcorners > 0;
+
+    for (int16_t n = 0; n < shape.numplates; ++n) {
+        platetype& p = shape.plate[n];
+        ++info.plates_by_corners[p.numcorners];
+        // A corner listed twice by one plate still counts one user.
+        std::vector<long> seen;
+        for (uint16_t m = 0; m < p.numcorners; ++m) {
+            long index = p.corner[m] - shape.corner;
+            if (std::find(seen.begin(), seen.end(), index) == seen.end()) {
+                seen.push_back(index);
+                ++users[size_t(index)];
+            }
+        }
+        if (p.numcorners == 0) continue;
+        int16_t z = p.calc_avgz();
+        info.avgz_min = info.has_avgz ? std::min(info.avgz_min, z) : z;
+        info.avgz_max = info.has_avgz ? std::max(info.avgz_max, z) : z;
+        info.has_avgz = true;
+    }
+    for (long u : users) {
+        if (u == 0) ++info.corners_unused;
+        else if (u == 1) ++info.corners_single;
+        else ++info.corners_shared;
+    }
+}
+
+std::string number(float v) {
+    if (!std::isfinite(v)) return "null";
+    char text[32];
+    std::snprintf(text, sizeof text, "%.9g", double(v));
+    return text;
+}
+
+std::string json_string(const std::string& s) {
+    std::string out = "\"";
+    for (unsigned char c : s) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20) {
+            char esc[8];
+            std::snprintf(esc, sizeof esc, "\\u%04x", c);
+            out += esc;
+        } else {
+            out += char(c);
+        }
+    }
+    return out + "\"";
+}
+
+std::string triple(const float v[3], const char* open, const char* close) {
+    return open + number(v[0]) + ", " + number(v[1]) + ", " + number(v[2]) + close;
+}
+
+}  // namespace
+
+shape_info examine_shape(const std::vector<uint8_t>& bytes) {
+    shape_info info;
+    info.bytes = bytes.size();
+    if (bytes.size() >= 4) {
+        info.has_counts = true;
+        info.corners = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
+        info.plates = static_cast<int16_t>(bytes[2] | bytes[3] << 8);
+    }
+    shapetype shape;
+    size_t consumed = 0;
+    shape_fault fault = load_shape_bytes(shape, bytes.data(), bytes.size(), &consumed);
+    if (fault.kind != shape_fault::none) {
+        info.fault_offset = fault.offset;
+        info.fault = fault.what();
+    } else if (consumed != bytes.size()) {
+        info.fault_offset = consumed;
+        info.fault = std::to_string(bytes.size() - consumed) + " bytes after the last plate record";
+    } else {
+        info.well_formed = true;
+        gather(shape, info);
+    }
+    shape.freeme();
+    return info;
+}
+
+std::string info_text(const std::string& file, const shape_info& info) {
+    std::string out = "file          " + file + " (" + std::to_string(info.bytes) + " bytes)\n";
+    if (info.has_counts)
+        out += "counts        " + std::to_string(info.corners) + " corners, " + std::to_string(info.plates) + " plates\n";
+    if (!info.well_formed)
+        return out + "well-formed   no: byte " + std::to_string(info.fault_offset) + ": " + info.fault + "\n";
+    out += "well-formed   yes\n";
+    if (info.has_bounds)
+        out += "bounds        " + triple(info.min, "(", ")") + " to " + triple(info.max, "(", ")") + "\n";
+    else
+        out += "bounds        none (no corners)\n";
+    out += "plates by corner count";
+    if (info.plates_by_corners.empty()) out += "  none";
+    for (auto [k, count] : info.plates_by_corners) out += "  " + std::to_string(k) + ": " + std::to_string(count);
+    out += "\ncorners       " + std::to_string(info.corners_shared) + " shared, " + std::to_string(info.corners_single) +
+           " in one plate, " + std::to_string(info.corners_unused) + " unused\n";
+    if (info.has_avgz)
+        out += "average depth " + std::to_string(info.avgz_min) + " to " + std::to_string(info.avgz_max) + "\n";
+    else
+        out += "average depth none (no plate has corners)\n";
+    return out;
+}
+
+std::string info_json(const std::string& file, const shape_info& info) {
+    std::string out = "{\"file\": " + json_string(file) + ", \"bytes\": " + std::to_string(info.bytes);
+    if (info.has_counts)
+        out += ", \"corners\": " + std::to_string(info.corners) + ", \"plates\": " + std::to_string(info.plates);
+    out += std::string(", \"well_formed\": ") + (info.well_formed ? "true" : "false");
+    if (!info.well_formed)
+        return out + ", \"fault\": {\"offset\": " + std::to_string(info.fault_offset) +
+               ", \"what\": " + json_string(info.fault) + "}}\n";
+    out += ", \"bounds\": ";
+    out += info.has_bounds ? "{\"min\": " + triple(info.min, "[", "]") + ", \"max\": " + triple(info.max, "[", "]") + "}"
+                           : std::string("null");
+    out += ", \"plates_by_corners\": {";
+    bool first = true;
+    for (auto [k, count] : info.plates_by_corners) {
+        out += (first ? "\"" : ", \"") + std::to_string(k) + "\": " + std::to_string(count);
+        first = false;
+    }
+    out += "}, \"corners_shared\": " + std::to_string(info.corners_shared) +
+           ", \"corners_single\": " + std::to_string(info.corners_single) +
+           ", \"corners_unused\": " + std::to_string(info.corners_unused) + ", \"average_depth\": ";
+    out += info.has_avgz ? "{\"min\": " + std::to_string(info.avgz_min) + ", \"max\": " + std::to_string(info.avgz_max) + "}"
+                         : std::string("null");
+    return out + "}\n";
+}

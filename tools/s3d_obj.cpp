@@ -1,0 +1,194 @@
+#include "s3d_obj.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <new>
+#include <vector>
+
+namespace {
+
+struct face {
+    int line;
+    std::vector<long> index;  // 0-based once resolved
+};
+
+std::vector<std::string> split(const std::string& line) {
+    std::vector<std::string> words;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+        size_t start = i;
+        while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+        if (i > start) words.push_back(line.substr(start, i - start));
+    }
+    return words;
+}
+
+bool parse_number(const std::string& word, double& value) {
+    const char* first = word.data();
+    const char* last = first + word.size();
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last;
+}
+
+bool parse_index(const char* first, const char* last, long& value) {
+    if (first != last && *first == '+') ++first;
+    auto [end, ec] = std::from_chars(first, last, value);
+    return ec == std::errc() && end == last;
+}
+
+// One face corner, "v", "v/vt", "v//vn" or "v/vt/vn"; only v is kept.
+bool parse_face_corner(const std::string& word, long& v) {
+    size_t slash = word.find('/');
+    const char* text = word.data();
+    if (!parse_index(text, text + std::min(slash, word.size()), v)) return false;
+    if (slash == std::string::npos) return true;
+    size_t second = word.find('/', slash + 1);
+    long ignored;
+    auto optional_index = [&](size_t from, size_t to) { return from == to || parse_index(text + from, text + to, ignored); };
+    if (second == std::string::npos) return optional_index(slash + 1, word.size());
+    return word.find('/', second + 1) == std::string::npos && optional_index(slash + 1, second) &&
+           optional_index(second + 1, word.size());
+}
+
+bool fail(obj_fault& fault, int line, std::string what) {
+    fault.line = line;
+    fault.what = std::move(what);
+    return false;
+}
+
+bool build(const std::vector<pointtype<float>>& vertices, const std::vector<face>& faces, uint8_t colour,
+           shapetype& shape, obj_fault& fault) {
+    shape.corner = new (std::nothrow) pointtype<float>[vertices.size()];
+    shape.plate = new (std::nothrow) platetype[faces.size()];
+    if (!shape.corner || !shape.plate) return fail(fault, 0, "not enough memory for the shape");
+    shape.numcorners = static_cast<int16_t>(vertices.size());
+    shape.numplates = static_cast<int16_t>(faces.size());
+    for (size_t n = 0; n < vertices.size(); ++n) shape.corner[n] = vertices[n];
+    for (size_t n = 0; n < faces.size(); ++n) {
+        platetype& plate = shape.plate[n];
+        plate.colour = colour;
+        if (!plate.init(static_cast<int16_t>(faces[n].index.size())))
+            return fail(fault, faces[n].line, "not enough memory for the shape");
+        for (size_t m = 0; m < faces[n].index.size(); ++m) plate.corner[m] = &shape.corner[faces[n].index[m]];
+    }
+    return true;
+}
+
+}  // namespace
+
+bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapetype& shape, obj_fault& fault) {
+    shape.freeme();
+    std::vector<pointtype<float>> vertices;
+    std::vector<face> faces;
+
+    size_t pos = 0;
+    int number = 0;
+    while (pos < text.size()) {
+        // One statement: a line, joined with the next while it ends in a backslash.
+        const int first_line = number + 1;
+        std::string line;
+        bool more = true;
+        while (more && pos < text.size()) {
+            size_t end = text.find('\n', pos);
+            if (end == std::string::npos) end = text.size();
+            std::string part = text.substr(pos, end - pos);
+            pos = end + 1;
+            ++number;
+            if (!part.empty() && part.back() == '\r') part.pop_back();
+            more = !part.empty() && part.back() == '\\';
+            if (more) part.back() = ' ';
+            line += part;
+        }
+        if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::vector<std::string> words = split(line);
+        if (words.empty()) continue;
+
+        if (words[0] == "v") {
+            if (words.size() < 4) return fail(fault, first_line, "a vertex needs x, y and z");
+            float xyz[3];
+            for (size_t i = 1; i < words.size(); ++i) {
+                double value;
+                if (!parse_number(words[i], value)) return fail(fault, first_line, "\"" + words[i] + "\" is not a number");
+                if (i > 3) continue;  // w, or colour values some exporters add
+                xyz[i - 1] = static_cast<float>(value * scale);
+                if (!std::isfinite(xyz[i - 1]))
+                    return fail(fault, first_line, "coordinate \"" + words[i] + "\" is not a finite 32-bit number once scaled");
+            }
+            if (long(vertices.size()) == max_shape_corners)
+                return fail(fault, first_line,
+                            "more than " + std::to_string(max_shape_corners) + " vertices; a shape file holds at most " +
+                                std::to_string(max_shape_corners) + " corners");
+            vertices.emplace_back();
+            vertices.back().init(xyz[0], xyz[1], xyz[2]);
+        } else if (words[0] == "f") {
+            if (words.size() < 4) return fail(fault, first_line, "a face needs at least 3 corners");
+            if (long(words.size() - 1) > max_plate_corners)
+                return fail(fault, first_line,
+                            "face of " + std::to_string(words.size() - 1) + " corners; a plate holds at most " +
+                                std::to_string(max_plate_corners));
+            if (long(faces.size()) == max_shape_plates)
+                return fail(fault, first_line,
+                            "more than " + std::to_string(max_shape_plates) + " faces; a shape file holds at most " +
+                                std::to_string(max_shape_plates) + " plates");
+            face f{first_line, {}};
+            for (size_t i = 1; i < words.size(); ++i) {
+                long v;
+                if (!parse_face_corner(words[i], v))
+                    return fail(fault, first_line, "\"" + words[i] + "\" is not a face corner (v, v/vt, v//vn or v/vt/vn)");
+                if (v == 0) return fail(fault, first_line, "vertex index 0 (indices start at 1)");
+                if (v < 0) {
+                    // Relative to the vertices defined so far.
+                    if (-v > long(vertices.size()))
+                        return fail(fault, first_line,
+                                    "vertex index " + std::to_string(v) + " reaches before the first vertex (" +
+                                        std::to_string(vertices.size()) + " so far)");
+                    v = long(vertices.size()) + v + 1;
+                }
+                f.index.push_back(v - 1);
+            }
+            faces.push_back(std::move(f));
+        }
+        // Every other statement (vt, vn, g, o, s, usemtl, l, ...) carries nothing a shape holds.
+    }
+
+    if (faces.empty()) return fail(fault, 0, "no faces (\"f\" lines) in the file");
+    for (const face& f : faces)
+        for (long index : f.index)
+            if (index >= long(vertices.size()))
+                return fail(fault, f.line,
+                            "vertex index " + std::to_string(index + 1) + " out of range (the file has " +
+                                std::to_string(vertices.size()) + " vertices)");
+
+    if (!build(vertices, faces, colour, shape, fault)) {
+        shape.freeme();
+        return false;
+    }
+    return true;
+}
+
+std::string shape_to_obj(const shapetype& shape, long& left_out) {
+    std::string out = "# " + std::to_string(shape.numcorners) + " corners, " + std::to_string(shape.numplates) +
+                      " plates\n";
+    char line[96];
+    for (int16_t n = 0; n < shape.numcorners; ++n) {
+        // %.9g gives back the same 32-bit float when read again.
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", double(shape.corner[n].x), double(shape.corner[n].y),
+                      double(shape.corner[n].z));
+        out += line;
+    }
+    left_out = 0;
+    for (int16_t n = 0; n < shape.numplates; ++n) {
+        const platetype& p = shape.plate[n];
+        if (p.numcorners < 3) {
+            ++left_out;
+            continue;
+        }
+        out += 'f';
+        for (uint16_t m = 0; m < p.numcorners; ++m) out += ' ' + std::to_string(p.corner[m] - shape.corner + 1);
+        out += '\n';
+    }
+    return out;
+}

@@ -1,0 +1,29 @@
+// Wavefront OBJ to shapes and back. Only "v" and "f" carry meaning: every
+// vertex becomes one corner (in file order, so shared vertices stay shared
+// corners) and every face one plate, however many corners it has.
+#pragma once
+#include <cstdint>
+#include <string>
+#include "shapes/shapes.h"
+
+// Why OBJ text could not become a shape: the 1-based line and what is wrong.
+struct obj_fault {
+    int line = 0;
+    std::string what;
+};
+
+// The most the shape file's 16-bit fields hold.
+constexpr long max_shape_corners = 32767;
+constexpr long max_shape_plates = 32767;
+constexpr long max_plate_corners = 65535;
+
+// Fills `shape` (released first) from OBJ text: coordinates times `scale`,
+// every plate in `colour`. Face corners may be written v, v/vt, v//vn or
+// v/vt/vn, and negative indices count back from the last vertex so far.
+// Returns false with the fault set and the shape left empty.
+bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapetype& shape, obj_fault& fault);
+
+// OBJ text of the shape: its corners as "v" lines and its plates as "f"
+// lines. Plates of fewer than 3 corners are no OBJ face; they are left out
+// and counted in `left_out`.
+std::string shape_to_obj(const shapetype& shape, long& left_out);
