@@ -1,0 +1,72 @@
+// Shared pieces of the fuzz targets: a reader that takes fixed-width
+// little-endian fields from the front of the input (zero once it runs out),
+// and the three 64000-byte buffers, each its own heap block so that
+// AddressSanitizer sees any access beyond one.
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include "render/buffers.h"
+
+class fuzz_input {
+  public:
+    fuzz_input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+    uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
+    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    int16_t i16() { return static_cast<int16_t>(u16()); }
+    uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+    float f32() { return std::bit_cast<float>(u32()); }
+    size_t left() const { return size_ - pos_; }
+    const uint8_t* rest() const { return data_ + pos_; }
+
+  private:
+    const uint8_t* data_;
+    size_t size_;
+    size_t pos_ = 0;
+};
+
+// Installs the frame and depth buffers once; later calls only clear them.
+inline void fresh_buffers() {
+    if (!vmem) {
+        vmem = new uint8_t[screen_bytes];
+        depth1 = new uint8_t[screen_bytes];
+        depth2 = new uint8_t[screen_bytes];
+    }
+    cleardepth();
+    cls();
+}
+
+// A copy of the frame and depth buffers, to compare before and after a call.
+struct buffer_copy {
+    uint8_t frame[screen_bytes], high[screen_bytes], low[screen_bytes];
+    void take() {
+        std::memcpy(frame, vmem, screen_bytes);
+        std::memcpy(high, depth1, screen_bytes);
+        std::memcpy(low, depth2, screen_bytes);
+    }
+    bool same_as_buffers() const {
+        return std::memcmp(frame, vmem, screen_bytes) == 0 && std::memcmp(high, depth1, screen_bytes) == 0 &&
+               std::memcmp(low, depth2, screen_bytes) == 0;
+    }
+    uint16_t depth(int p) const { return static_cast<uint16_t>(high[p] << 8 | low[p]); }
+};
+
+inline uint16_t depth_at(int p) { return static_cast<uint16_t>(depth1[p] << 8 | depth2[p]); }
+
+// Every pixel whose depth changed since `before` now holds a nearer depth and
+// the colour; every other pixel kept its colour. Returns the changed count.
+inline long check_depth_test(const buffer_copy& before, uint8_t colour) {
+    long changed = 0;
+    for (int p = 0; p < screen_bytes; ++p) {
+        uint16_t was = before.depth(p), now = depth_at(p);
+        if (now != was) {
+            if (!(now < was) || vmem[p] != colour) std::abort();
+            ++changed;
+        } else if (vmem[p] != before.frame[p]) {
+            std::abort();
+        }
+    }
+    return changed;
+}

@@ -1,0 +1,42 @@
+// Any bytes into the palette loader, then scaling by a factor from the input.
+// Input: the factor (float), then the palette bytes.
+#include <cmath>
+#include "colour/palclass.h"
+#include "fuzz_input.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_input in(data, size);
+    float ratio = in.f32();
+
+    palettetype p;
+    for (int n = 0; n < 256; ++n) p.colour[n].init(uint8_t(n), uint8_t(255 - n), uint8_t(n * 7));
+    const palettetype old = p;
+    bool loaded = palette_from_bytes(p, in.rest(), in.left());
+    if (loaded != (in.left() >= palette_file_bytes)) std::abort();
+    const uint8_t* expected = loaded ? in.rest() : nullptr;
+    for (int n = 0; n < 256; ++n) {
+        const colourtype& c = p.colour[n];
+        const colourtype& want = old.colour[n];
+        if (expected ? (c.red != expected[3 * n] || c.green != expected[3 * n + 1] || c.blue != expected[3 * n + 2])
+                     : (c.red != want.red || c.green != want.green || c.blue != want.blue))
+            std::abort();
+    }
+
+    // operator* leaves its operand alone and agrees with operator*= entry by
+    // entry; every level ends within 0-63, and a factor of magnitude at most 1
+    // never raises one.
+    const palettetype loaded_copy = p;
+    palettetype scaled = p * ratio;
+    if (std::memcmp(&p, &loaded_copy, sizeof p) != 0) std::abort();
+    p *= ratio;
+    if (std::memcmp(&p, &scaled, sizeof p) != 0) std::abort();
+    for (int n = 0; n < 256; ++n) {
+        const uint8_t now[3] = {p.colour[n].red, p.colour[n].green, p.colour[n].blue};
+        const uint8_t was[3] = {loaded_copy.colour[n].red, loaded_copy.colour[n].green, loaded_copy.colour[n].blue};
+        for (int k = 0; k < 3; ++k) {
+            if (now[k] > 63) std::abort();
+            if (std::fabs(ratio) <= 1.0f && now[k] > was[k]) std::abort();
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,40 @@
+// Any bytes into the shape loader. Input: position x, y, z (int16) and
+// shading_range (int16), then the shape bytes. A shape that loads is saved
+// back, which must give exactly the bytes the loader consumed, and is then
+// drawn at the position into cleared buffers.
+#include <vector>
+#include "fuzz_input.h"
+#include "render/plate.h"
+#include "shapes/shapes.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzz_input in(data, size);
+    pointtype<int16_t> position;
+    position.x = in.i16();
+    position.y = in.i16();
+    position.z = in.i16();
+    int16_t range = in.i16();
+
+    shapetype shape;
+    size_t consumed = 0;
+    shape_fault fault = load_shape_bytes(shape, in.rest(), in.left(), &consumed);
+    if (fault.kind != shape_fault::none) {
+        // A failed load leaves the shape empty and says where the fault is.
+        if (shape.corner || shape.plate || shape.numcorners || shape.numplates) std::abort();
+        if (fault.offset > in.left()) std::abort();
+        return 0;
+    }
+    if (consumed > in.left()) std::abort();
+
+    std::vector<uint8_t> saved;
+    if (!save_shape_bytes(shape, saved)) std::abort();
+    if (saved.size() != consumed || std::memcmp(saved.data(), in.rest(), consumed) != 0) std::abort();
+
+    light_direction.init(0, 0, 0, -10, -10, -2);
+    shading_range = range;
+    shape.position = position;
+    fresh_buffers();
+    shape.draw();
+    shape.freeme();
+    return 0;
+}
