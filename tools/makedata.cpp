@@ -1,15 +1,35 @@
 // Makes the demo's palette file, basics.plt, in a folder. The shape file
 // comes from `s3d sphere`.
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include "datafiles.h"
 
+namespace {
+const char* const usage =
+    "usage: quorvex-makedata FOLDER\n"
+    "Writes the demo's palette file FOLDER/basics.plt: index 0 black, six bands of 32\n"
+    "shades of one hue each (indices 32 to 223), a grey ramp in the rest. An existing\n"
+    "file is replaced only once the new one is complete.\n";
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quorvex-makedata FOLDER\n");
+    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
+    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
+        std::fprintf(stderr, "quorvex-makedata: expected one folder (see quorvex-makedata --help)\n");
         return 2;
     }
-    const std::string palette_path = std::string(argv[1]) + "/basics.plt";
+    const std::string folder = argv[1];
+    std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        std::fprintf(stderr, "quorvex-makedata: %s: no such folder\n", folder.c_str());
+        return 1;
+    }
+    const std::string palette_path = folder + "/basics.plt";
     if (!save_palette(make_demo_palette(), palette_path.c_str())) {
         std::fprintf(stderr, "quorvex-makedata: %s: cannot write file\n", palette_path.c_str());
         return 1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
@@ -96,11 +97,25 @@ int main(int argc, char** argv) {
 
     std::vector<headless::frame_input> script;
     if (!input.empty()) {
+        errno = 0;
         auto text = read_file(input.c_str());
-        if (!text) return fail(input + ": cannot read file: " + std::strerror(errno));
+        if (!text) return fail(input + ": cannot read file: " + std::strerror(errno ? errno : EIO));
         std::string error;
         if (!headless::parse_script(std::string(text->begin(), text->end()), script, error))
             return fail(input + ": " + error);
+    }
+
+    if (!png_dir.empty() && !std::filesystem::is_directory(png_dir))
+        return fail(png_dir + ": no such folder (make it first)");
+    // Pictures of an all-black colour table are no use: insist on the palette.
+    if (!png_dir.empty() || !gif.empty()) {
+        const std::string path = data_file(palette_file_name);
+        errno = 0;
+        auto bytes = read_file(path.c_str());
+        if (!bytes) return fail(path + ": cannot read file: " + std::strerror(errno ? errno : ENOENT));
+        if (bytes->size() < palette_file_bytes)
+            return fail(path + ": byte " + std::to_string(bytes->size()) + ": cut short: a palette file holds " +
+                        std::to_string(palette_file_bytes) + " bytes");
     }
 
     std::vector<uint8_t> raw_frames;
@@ -126,12 +141,12 @@ int main(int argc, char** argv) {
     headless::start(std::move(script), frames, sink);
     int status = quorvex_main();
     if (!png_error.empty()) return fail(png_error);
-    if (!gif.empty()) {
-        if (status != 0) return status;  // the demo has said why; no empty animation
+    if (!gif.empty() && status == 0) {
         if (gif_error.empty()) animation.save(gif, gif_error);
         if (!gif_error.empty()) return fail(gif + ": " + gif_error);
     }
+    if (status != 0) return status;  // the demo has said why; no file is written
     if (!raw.empty() && !write_file_atomically(raw.c_str(), raw_frames.data(), raw_frames.size()))
         return fail(raw + ": cannot write file");
-    return status;
+    return 0;
 }

@@ -64,8 +64,9 @@ const char* const from_obj_usage =
     "vertex one corner, in file order, and every face one plate, n-gons kept whole, so\n"
     "faces that share a vertex share the corner. Face corners may be written v, v/vt,\n"
     "v//vn or v/vt/vn; negative indices count back from the latest vertex. All other\n"
-    "statements are ignored. Coordinates are kept as they are: x to the right, y down the\n"
-    "screen, z away from the viewer. A shape file holds at most 32767 corners and 32767\n"
+    "statements are ignored. OBJ's y points up and its z toward the viewer, a shape's y\n"
+    "down the screen and its z away from the viewer, so y and z change sign: the model\n"
+    "stands upright in the demo. A shape file holds at most 32767 corners and 32767\n"
     "plates, and a plate at most 65535 corners.\n"
     "  --scale S    multiply every coordinate by S; default 1\n"
     "  --colour C   base colour of every plate, 0 to 255; default 0 (the demo adds its\n"
@@ -73,9 +74,10 @@ const char* const from_obj_usage =
 
 const char* const to_obj_usage =
     "usage: s3d to-obj IN.s3d OUT.obj\n"
-    "Writes the shape's corners as \"v\" lines and its plates as \"f\" lines. OBJ has no\n"
-    "plate colours, so they are not kept; plates of fewer than 3 corners are no OBJ face\n"
-    "and are left out, with a note saying how many.\n";
+    "Writes the shape's corners as \"v\" lines and its plates as \"f\" lines, y and z\n"
+    "changing sign as in from-obj, so the two commands undo each other. OBJ has no plate\n"
+    "colours, so they are not kept; plates of fewer than 3 corners are no OBJ face and\n"
+    "are left out, with a note saying how many.\n";
 
 const char* const sphere_usage =
     "usage: s3d sphere OUT.s3d [--rings R] [--segments S] [--radius R]\n"
@@ -331,7 +333,7 @@ const command commands[] = {
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fputs(overview, stderr);
+        std::fputs("s3d: no command given (see s3d --help)\n", stderr);
         return 2;
     }
     const std::string name = argv[1];

@@ -43,6 +43,23 @@ void gather(shapetype& shape, shape_info& info) {
     }
 }
 
+// The fault in words, with the value at fault where there is one.
+std::string describe(const shape_fault& fault, const std::vector<uint8_t>& bytes, const shape_info& info) {
+    auto value_at = [&](size_t offset) { return static_cast<int16_t>(bytes[offset] | bytes[offset + 1] << 8); };
+    switch (fault.kind) {
+        case shape_fault::truncated:
+            return "cut short: the file ends at byte " + std::to_string(bytes.size()) +
+                   ", before its counts are satisfied";
+        case shape_fault::negative_count:
+            return std::string(fault.offset == 0 ? "corner" : "plate") + " count " +
+                   std::to_string(value_at(fault.offset)) + " is negative";
+        case shape_fault::index_out_of_range:
+            return "corner index " + std::to_string(value_at(fault.offset)) + " out of range (" +
+                   std::to_string(info.corners) + (info.corners == 1 ? " corner)" : " corners)");
+        default: return fault.what();
+    }
+}
+
 std::string number(float v) {
     if (!std::isfinite(v)) return "null";
     char text[32];
@@ -86,7 +103,7 @@ shape_info examine_shape(const std::vector<uint8_t>& bytes) {
     shape_fault fault = load_shape_bytes(shape, bytes.data(), bytes.size(), &consumed);
     if (fault.kind != shape_fault::none) {
         info.fault_offset = fault.offset;
-        info.fault = fault.what();
+        info.fault = describe(fault, bytes, info);
     } else if (consumed != bytes.size()) {
         info.fault_offset = consumed;
         info.fault = std::to_string(bytes.size() - consumed) + " bytes after the last plate record";

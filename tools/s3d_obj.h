@@ -1,6 +1,12 @@
 // Wavefront OBJ to shapes and back. Only "v" and "f" carry meaning: every
 // vertex becomes one corner (in file order, so shared vertices stay shared
 // corners) and every face one plate, however many corners it has.
+//
+// OBJ models are made with y pointing up and z toward the viewer, where a
+// shape's y points down the screen and its z away from the viewer; both
+// conversions turn the model half a turn about x (y and z change sign) so
+// that it stands upright on the screen, and a round trip gives back the
+// same coordinates.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -18,7 +24,7 @@ constexpr long max_shape_plates = 32767;
 constexpr long max_plate_corners = 65535;
 
 // Fills `shape` (released first) from OBJ text: coordinates times `scale`,
-// every plate in `colour`. Face corners may be written v, v/vt, v//vn or
+// turned upright, every plate in `colour`. Face corners may be written v, v/vt, v//vn or
 // v/vt/vn, and negative indices count back from the last vertex so far.
 // Returns false with the fault set and the shape left empty.
 bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapetype& shape, obj_fault& fault);

@@ -38,24 +38,29 @@ int16_t quorvex_rand() {
 
 void quorvex_srand(uint32_t seed) { next_random = seed; }
 
-#ifndef QUORVEX_DATA_DIR
-#define QUORVEX_DATA_DIR ""
+// Where `cmake --install` puts the data files, relative to the programs'
+// folder, so an installed tree can be moved as a whole.
+#ifndef QUORVEX_DATA_FROM_PROGRAM
+#define QUORVEX_DATA_FROM_PROGRAM "../share/quorvex"
 #endif
 
 std::string find_data_file(const char* name, const char* data_folder, const char* installed_folder) {
-    auto readable = [](const std::string& path) {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (f) std::fclose(f);
-        return f != nullptr;
-    };
-    if (readable(name)) return name;
-    for (const char* folder : {data_folder, installed_folder})
-        if (folder && *folder && readable(std::string(folder) + "/" + name)) return std::string(folder) + "/" + name;
+    if (is_readable_file(name)) return name;
+    for (const char* folder : {data_folder, installed_folder}) {
+        if (!folder || !*folder) continue;
+        const std::string path = std::string(folder) + "/" + name;
+        if (is_readable_file(path.c_str())) return path;
+    }
     return name;
 }
 
+std::string installed_data_folder() {
+    const std::string program = executable_folder();
+    return program.empty() ? std::string() : program + "/" + QUORVEX_DATA_FROM_PROGRAM;
+}
+
 std::string data_file(const char* name) {
-    return find_data_file(name, std::getenv("QUORVEX_DATA"), QUORVEX_DATA_DIR);
+    return find_data_file(name, std::getenv("QUORVEX_DATA"), installed_data_folder().c_str());
 }
 
 // Colour bands, enlargement, throw and orientation of ball n.

@@ -37,6 +37,9 @@ void quorvex_srand(uint32_t seed);
 std::string data_file(const char* name);
 // The same search with the two folders given (null or empty: skipped).
 std::string find_data_file(const char* name, const char* data_folder, const char* installed_folder);
+// The installed data folder: share/quorvex beside the programs' bin folder
+// (empty when the program's own folder cannot be told).
+std::string installed_data_folder();
 
 // Allocation of the three 64000-byte buffers; tests replace these to make
 // an allocation fail or to count releases.

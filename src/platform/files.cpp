@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 std::optional<std::vector<uint8_t>> read_file(const char* filename) {
@@ -31,4 +32,19 @@ bool write_file_atomically(const char* filename, const uint8_t* bytes, size_t si
     if (ok) ok = std::rename(temp.c_str(), filename) == 0;
     if (!ok) std::remove(temp.c_str());
     return ok;
+}
+
+bool is_readable_file(const char* filename) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(filename, ec)) return false;
+    FILE* f = std::fopen(filename, "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+std::string executable_folder() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec) return {};
+    return exe.parent_path().string();
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 // The whole file, or nothing when it cannot be opened or read.
@@ -12,3 +13,9 @@ std::optional<std::vector<uint8_t>> read_file(const char* filename);
 // into place. On any failure the temporary is removed and an existing
 // target keeps its old contents.
 bool write_file_atomically(const char* filename, const uint8_t* bytes, size_t size);
+
+// Whether the name is a regular file that can be opened for reading.
+bool is_readable_file(const char* filename);
+
+// The folder that holds the running program, or empty when it cannot be told.
+std::string executable_folder();

@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+#include "app/quorvex.h"
+#include "gif_decode.h"
+#include "gif_writer.h"
+#include "png_writer.h"
+#include "s3d_info.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// Shape file bytes, written field by field.
+struct shape_bytes {
+    std::vector<uint8_t> b;
+    shape_bytes& u8(uint8_t v) {
+        b.push_back(v);
+        return *this;
+    }
+    shape_bytes& i16(int v) {
+        b.push_back(static_cast<uint8_t>(v));
+        b.push_back(static_cast<uint8_t>(v >> 8));
+        return *this;
+    }
+    shape_bytes& corner(float x, float y, float z) {
+        for (float f : {x, y, z}) {
+            uint32_t v = std::bit_cast<uint32_t>(f);
+            for (int s = 0; s < 32; s += 8) b.push_back(static_cast<uint8_t>(v >> s));
+        }
+        return *this;
+    }
+    shape_bytes& plate(uint8_t colour, std::initializer_list<int> corners) {
+        u8(colour).i16(int(corners.size()));
+        for (int c : corners) i16(c);
+        return *this;
+    }
+};
+
+// Five corners, the last unused; plates sharing corners 1, 2 and 3, one
+// listing corner 3 twice, one with no corners at all.
+std::vector<uint8_t> sharing_file() {
+    return shape_bytes{}
+        .i16(5).i16(4)
+        .corner(0, 0, 0).corner(10, 0, 2).corner(0, 10, 4).corner(-5, -6, 30).corner(100, 100, 100)
+        .plate(32, {0, 1, 2})
+        .plate(64, {1, 2, 3})
+        .plate(0, {3, 3})
+        .plate(0, {})
+        .b;
+}
+
+fs::path fresh_dir(const std::string& name) {
+    fs::path dir = fs::temp_directory_path() / ("quorvex_tools_test_" + name);
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    return dir;
+}
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+// 64000 palette indices: diagonal bands, so rows and columns all differ.
+std::vector<uint8_t> banded_frame(int shift) {
+    std::vector<uint8_t> f(64000);
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 320; ++x) f[size_t(y) * 320 + x] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
+    return f;
+}
+
+palettetype ramp_palette(int phase) {
+    palettetype p{};
+    for (int i = 0; i < 256; ++i)
+        p.colour[i].init(static_cast<uint8_t>((i + phase) % 64), static_cast<uint8_t>(i / 4), static_cast<uint8_t>(63 - i % 64));
+    return p;
+}
+
+// What a picture of the frame shows at (x, y) when it is `scale` times 320x240.
+std::vector<uint8_t> expected_pixel(const std::vector<uint8_t>& frame, const palettetype& p, int scale, int x, int y) {
+    uint8_t rgb[3];
+    palette_rgb(p, frame[size_t(y * 200 / (240 * scale)) * 320 + x / scale], rgb);
+    return {rgb[0], rgb[1], rgb[2]};
+}
+}  // namespace
+
+TEST(ShapeInfo, CountsBoundsSharingAndDepthsOfAWellFormedFile) {
+    shape_info i = examine_shape(sharing_file());
+    ASSERT_TRUE(i.well_formed) << i.fault;
+    EXPECT_EQ(i.corners, 5);
+    EXPECT_EQ(i.plates, 4);
+    EXPECT_EQ(i.min[0], -5);
+    EXPECT_EQ(i.min[1], -6);
+    EXPECT_EQ(i.min[2], 0);
+    EXPECT_EQ(i.max[0], 100);
+    EXPECT_EQ(i.max[2], 100);
+    EXPECT_EQ(i.plates_by_corners, (std::map<unsigned, long>{{0, 1}, {2, 1}, {3, 2}}));
+    EXPECT_EQ(i.corners_shared, 3) << "corners 1, 2 and 3";
+    EXPECT_EQ(i.corners_single, 1) << "corner 0";
+    EXPECT_EQ(i.corners_unused, 1) << "corner 4";
+    ASSERT_TRUE(i.has_avgz);
+    EXPECT_EQ(i.avgz_min, 2) << "(0 + 2 + 4) / 3";
+    EXPECT_EQ(i.avgz_max, 30) << "corner 3 twice; the plate without corners has no average";
+
+    const std::string text = info_text("s.s3d", i);
+    for (const char* line : {"counts        5 corners, 4 plates\n", "well-formed   yes\n",
+                             "bounds        (-5, -6, 0) to (100, 100, 100)\n",
+                             "corners       3 shared, 1 in one plate, 1 unused\n", "average depth 2 to 30\n"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "in\n" << text;
+}
+
+TEST(ShapeInfo, JsonForScripts) {
+    const std::vector<uint8_t> triangle =
+        shape_bytes{}.i16(3).i16(1).corner(0, 0, 0).corner(1, 0, 0).corner(0, 1.5f, 0).plate(32, {0, 1, 2}).b;
+    EXPECT_EQ(info_json("a \"b\".s3d", examine_shape(triangle)),
+              "{\"file\": \"a \\\"b\\\".s3d\", \"bytes\": 49, \"corners\": 3, \"plates\": 1, \"well_formed\": true, "
+              "\"bounds\": {\"min\": [0, 0, 0], \"max\": [1, 1.5, 0]}, \"plates_by_corners\": {\"3\": 1}, "
+              "\"corners_shared\": 0, \"corners_single\": 3, \"corners_unused\": 0, "
+              "\"average_depth\": {\"min\": 0, \"max\": 0}}\n");
+    EXPECT_EQ(info_json("t.s3d", examine_shape({3, 0, 1})),
+              "{\"file\": \"t.s3d\", \"bytes\": 3, \"well_formed\": false, \"fault\": {\"offset\": 2, "
+              "\"what\": \"cut short: the file ends at byte 3, before its counts are satisfied\"}}\n");
+}
+
+TEST(ShapeInfo, FirstFaultWithItsByteOffset) {
+    const std::vector<uint8_t> good = sharing_file();
+    auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + long(n)); };
+    std::vector<uint8_t> bad_index = good;
+    bad_index[4 + 60 + 9 + 5] = 5;  // second plate, second index: 5 of 5 corners
+    std::vector<uint8_t> negative_index = good;
+    negative_index[4 + 60 + 3] = 0xFF, negative_index[4 + 60 + 4] = 0xFF;
+    std::vector<uint8_t> trailing = good;
+    trailing.insert(trailing.end(), {1, 2, 3});
+
+    struct bad {
+        std::vector<uint8_t> bytes;
+        size_t offset;
+        const char* what;
+    };
+    const bad cases[] = {
+        {{}, 0, "cut short: the file ends at byte 0"},
+        {cut(3), 2, "cut short"},
+        {shape_bytes{}.i16(-1).i16(0).b, 0, "corner count -1 is negative"},
+        {shape_bytes{}.i16(0).i16(-300).b, 2, "plate count -300 is negative"},
+        {cut(4 + 12 * 3 + 5), 4 + 12 * 3, "cut short: the file ends at byte 45"},
+        {cut(4 + 60 + 3 + 2), 4 + 60 + 3 + 2, "cut short"},
+        {cut(4 + 60 + 1), 4 + 60, "cut short"},
+        {bad_index, 4 + 60 + 9 + 5, "corner index 5 out of range (5 corners)"},
+        {negative_index, 4 + 60 + 3, "corner index -1 out of range"},
+        {trailing, good.size(), "3 bytes after the last plate record"},
+    };
+    for (const bad& c : cases) {
+        shape_info i = examine_shape(c.bytes);
+        EXPECT_FALSE(i.well_formed) << c.what;
+        EXPECT_EQ(i.fault_offset, c.offset) << c.what;
+        EXPECT_NE(i.fault.find(c.what), std::string::npos) << i.fault;
+    }
+}
+
+TEST(DataSearch, CurrentFolderThenQuorvexDataThenInstalledFolder) {
+    const fs::path root = fresh_dir("search");
+    const fs::path here = root / "here", data = root / "data", installed = root / "installed";
+    for (const fs::path& d : {here, data, installed}) {
+        fs::create_directories(d);
+        touch(d / "basics.plt");
+    }
+    const fs::path old = fs::current_path();
+    fs::current_path(here);
+    const std::string d = data.string(), i = installed.string();
+
+    EXPECT_EQ(find_data_file("basics.plt", d.c_str(), i.c_str()), "basics.plt");
+    fs::remove(here / "basics.plt");
+    EXPECT_EQ(find_data_file("basics.plt", d.c_str(), i.c_str()), d + "/basics.plt");
+    EXPECT_EQ(find_data_file("basics.plt", "", i.c_str()), i + "/basics.plt") << "an empty QUORVEX_DATA is skipped";
+    EXPECT_EQ(find_data_file("basics.plt", nullptr, i.c_str()), i + "/basics.plt");
+    fs::remove(data / "basics.plt");
+    EXPECT_EQ(find_data_file("basics.plt", d.c_str(), i.c_str()), i + "/basics.plt");
+    fs::remove(installed / "basics.plt");
+    EXPECT_EQ(find_data_file("basics.plt", d.c_str(), i.c_str()), "basics.plt") << "none: the bare name, which fails";
+    fs::create_directories(data / "SPHERE2.S3D");  // a folder of that name is no data file
+    touch(installed / "SPHERE2.S3D");
+    EXPECT_EQ(find_data_file("SPHERE2.S3D", d.c_str(), i.c_str()), i + "/SPHERE2.S3D");
+
+    // The demo's own search reads QUORVEX_DATA.
+    touch(data / "basics.plt");
+    const char* saved = std::getenv("QUORVEX_DATA");
+    const std::string saved_value = saved ? saved : "";
+    setenv("QUORVEX_DATA", d.c_str(), 1);
+    EXPECT_EQ(data_file("basics.plt"), d + "/basics.plt");
+    if (saved) setenv("QUORVEX_DATA", saved_value.c_str(), 1);
+    else unsetenv("QUORVEX_DATA");
+
+    fs::current_path(old);
+    fs::remove_all(root);
+}
+
+TEST(GifRecording, FrameDelaysKeepTheTickPace) {
+    long total = 0;
+    for (long n = 0; n < 100000; ++n) {
+        const int d = tick_frame_delay(n);
+        ASSERT_TRUE(d == 5 || d == 6) << "frame " << n << ": " << d;
+        total += d;
+        // After n + 1 frames the animation has run n + 1 ticks, to the nearest hundredth.
+        const double ticks_in_hundredths = (n + 1) * 6553600.0 / 1193182.0;
+        ASSERT_LE(std::abs(total - ticks_in_hundredths), 0.5) << "after " << n + 1 << " frames";
+    }
+}
+
+TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
+    const fs::path dir = fresh_dir("gif");
+    const palettetype first = ramp_palette(0), second = ramp_palette(17);
+    std::vector<std::vector<uint8_t>> frames = {banded_frame(0), banded_frame(0), banded_frame(0), banded_frame(0)};
+    for (int y = 50; y < 60; ++y)
+        for (int x = 100; x < 140; ++x) frames[1][size_t(y) * 320 + x] = 7;  // one small change
+    frames[2] = frames[1];                                                  // no change at all
+    frames[3] = frames[2];                                                  // other colours only
+    const std::vector<const palettetype*> palettes = {&first, &first, &first, &second};
+
+    for (int scale : {1, 2}) {
+        gif_writer g;
+        std::string error;
+        ASSERT_TRUE(g.open(scale, true, error)) << error;
+        for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), *palettes[n], int(5 + n), error)) << error;
+        const std::string file = (dir / ("s" + std::to_string(scale) + ".gif")).string();
+        ASSERT_TRUE(g.save(file, error)) << error;
+
+        played_gif p = play_gif(file);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.width, 320 * scale);
+        EXPECT_EQ(p.height, 240 * scale);
+        EXPECT_TRUE(p.loops);
+        EXPECT_EQ(p.delays, (std::vector<int>{5, 6, 7, 8}));
+        ASSERT_EQ(p.rgb.size(), frames.size());
+        for (size_t n = 0; n < frames.size(); ++n)
+            for (int y = 0; y < p.height; ++y)
+                for (int x = 0; x < p.width; ++x) {
+                    const uint8_t* got = &p.rgb[n][(size_t(y) * p.width + x) * 3];
+                    ASSERT_EQ(std::vector<uint8_t>(got, got + 3), expected_pixel(frames[n], *palettes[n], scale, x, y))
+                        << "scale " << scale << ", frame " << n << " at " << x << "," << y;
+                }
+    }
+    fs::remove_all(dir);
+}
+
+TEST(GifRecording, NothingIsWrittenWithoutFrames) {
+    const fs::path dir = fresh_dir("gif_empty");
+    const std::string file = (dir / "keep.gif").string();
+    touch(file);
+    gif_writer g;
+    std::string error;
+    ASSERT_TRUE(g.open(1, true, error));
+    EXPECT_FALSE(g.save(file, error));
+    EXPECT_EQ(fs::file_size(file), 1u) << "the old file stays";
+    fs::remove_all(dir);
+}
+
+TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
+    const fs::path dir = fresh_dir("png");
+    const std::vector<uint8_t> frame = banded_frame(5);
+    palettetype p = ramp_palette(3);
+    p.colour[5].init(63, 0, 32);  // full, none and a middle level
+    for (int scale : {1, 3}) {
+        const std::string file = (dir / "f.png").string();
+        std::string error;
+        ASSERT_TRUE(write_frame_png(file, frame.data(), p, scale, true, error)) << error;
+
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        ASSERT_EQ(image.width, 320u * scale);
+        ASSERT_EQ(image.height, 240u * scale);
+        for (int y = 0; y < int(image.height); ++y)
+            for (int x = 0; x < int(image.width); ++x) {
+                const uint8_t* got = &rgb[(size_t(y) * image.width + x) * 3];
+                ASSERT_EQ(std::vector<uint8_t>(got, got + 3), expected_pixel(frame, p, scale, x, y)) << x << "," << y;
+            }
+        // Pixel (0, 0) holds index 5.
+        EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 3), (std::vector<uint8_t>{255, 0, 130}));
+    }
+    fs::remove_all(dir);
+}
