@@ -1,0 +1,146 @@
+#!/usr/bin/env bash
+# Bad input to every command-line tool: each case must end with a non-zero
+# status and exactly one line on standard error that holds the expected text
+# (the file, the byte or line at fault, what is wrong), and leave every file
+# as it was: nothing created, changed or removed.
+# usage: tool_errors.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA
+set -euo pipefail
+s3d=$(realpath "$1")
+record=$(realpath "$2")
+makedata=$(realpath "$3")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+unset QUORVEX_DATA
+files=$work/files
+mkdir "$files"
+cd "$files"
+
+# Fixtures.
+"$s3d" sphere good.s3d
+"$makedata" .
+head -c 100 good.s3d > trunc.s3d
+# One corner, one plate whose third index (byte 23) is 7.
+printf '\001\000\001\000' > index.s3d
+head -c 12 /dev/zero >> index.s3d
+printf '\001\003\000\000\000\000\000\007\000' >> index.s3d
+head -c 100 basics.plt > short.plt
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > good.obj
+printf 'v 0 0 0\nv 1 0 0\nf 1 2 5\n' > bad.obj
+printf '0 0 0\n1 2\n' > bad-input.txt
+mkdir folder
+for f in out.png out.s3d out.obj out.raw out.gif; do echo "old $f" > "$f"; done
+# Folders for the recorder, which reads its data files from where it runs.
+for d in rec-good rec-missing rec-trunc rec-index rec-nopal rec-shortpal; do mkdir "$d"; done
+cp good.s3d rec-good/SPHERE2.S3D
+cp basics.plt rec-good/
+cp basics.plt rec-missing/
+cp trunc.s3d rec-trunc/SPHERE2.S3D
+cp basics.plt rec-trunc/
+cp index.s3d rec-index/SPHERE2.S3D
+cp basics.plt rec-index/
+cp good.s3d rec-nopal/SPHERE2.S3D
+cp good.s3d rec-shortpal/SPHERE2.S3D
+cp short.plt rec-shortpal/basics.plt
+for d in rec-*; do echo "old" > "$d/out.raw"; echo "old" > "$d/out.gif"; done
+
+set +e  # from here on the cases' failures are counted, not fatal
+
+snapshot() { (cd "$files" && find . -printf '%p %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
+
+failures=0
+cases=0
+# expect FOLDER TEXT COMMAND...: run COMMAND in FOLDER (below the fixtures).
+expect() {
+  local folder=$1 text=$2
+  shift 2
+  cases=$((cases + 1))
+  local before after status lines
+  before=$(snapshot)
+  (cd "$files/$folder" && "$@") > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  after=$(snapshot)
+  lines=$(wc -l < "$work/stderr")
+  local why=""
+  [ "$status" -ne 0 ] || why="exit status 0"
+  [ "$lines" -eq 1 ] || why="$why; $lines lines on standard error"
+  grep -qF -- "$text" "$work/stderr" || why="$why; no \"$text\" on standard error"
+  [ "$before" = "$after" ] || why="$why; files changed: $(diff <(echo "$before") <(echo "$after") | grep '^[<>]' | head -3 | tr '\n' ' ')"
+  if [ -n "$why" ]; then
+    failures=$((failures + 1))
+    echo "FAIL ($folder) $(basename "$1") ${*:2}: ${why#; }"
+    sed 's/^/  stderr: /' "$work/stderr"
+  fi
+}
+
+# s3d: missing, truncated, out-of-range and unreadable inputs.
+expect . "missing.s3d: cannot read file" "$s3d" info missing.s3d
+expect . "trunc.s3d: byte 100: cut short" "$s3d" info trunc.s3d
+expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" info index.s3d --json
+expect . "folder: cannot read file" "$s3d" info folder
+expect . "trunc.s3d: byte 100: cut short" "$s3d" render trunc.s3d -o out.png
+expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" render index.s3d -o out.png
+expect . "missing.s3d: cannot read file" "$s3d" render missing.s3d -o out.png
+expect . "short.plt: byte 100: " "$s3d" render good.s3d -o out.png --palette short.plt
+expect . "missing.plt: cannot read file" "$s3d" render good.s3d -o out.png --palette missing.plt
+expect . "no/out.png: cannot write file" "$s3d" render good.s3d -o no/out.png
+expect . "bad.obj: line 3: vertex index 5 out of range" "$s3d" from-obj bad.obj out.s3d
+expect . "missing.obj: cannot read file" "$s3d" from-obj missing.obj out.s3d
+expect . "folder: cannot read file" "$s3d" from-obj folder out.s3d
+expect . "no/out.s3d: cannot write file" "$s3d" from-obj good.obj no/out.s3d
+expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" to-obj index.s3d out.obj
+expect . "trunc.s3d: byte 100: cut short" "$s3d" to-obj trunc.s3d out.obj
+expect . "no/out.obj: cannot write file" "$s3d" to-obj good.s3d no/out.obj
+expect . "no/out.s3d: cannot write file" "$s3d" sphere no/out.s3d
+# s3d: bad arguments.
+expect . "no command given" "$s3d"
+expect . "unknown command \"bogus\"" "$s3d" bogus good.s3d
+expect . "expected 1 file, got 2" "$s3d" info good.s3d trunc.s3d
+expect . "unknown option \"--bogus\"" "$s3d" info good.s3d --bogus
+expect . "-o OUT.png is required" "$s3d" render good.s3d
+expect . "--scale: \"0\" is not a whole number from 1 to 16" "$s3d" render good.s3d -o out.png --scale 0
+expect . "--angles needs 3 values" "$s3d" render good.s3d -o out.png --angles 1 2
+expect . "--position: \"2000\"" "$s3d" render good.s3d -o out.png --position 1 2 2000
+expect . "--light: \"east\" is not a finite number" "$s3d" render good.s3d -o out.png --light east 0 0
+expect . "-o given twice" "$s3d" render good.s3d -o out.png -o out.png
+expect . "good.s3d: is the input file" "$s3d" render good.s3d -o good.s3d
+expect . "expected 2 files, got 1" "$s3d" from-obj good.obj
+expect . "--colour: \"256\"" "$s3d" from-obj good.obj out.s3d --colour 256
+expect . "--scale: \"inf\" is not a finite number" "$s3d" from-obj good.obj out.s3d --scale inf
+expect . "good.obj: is the input file" "$s3d" from-obj good.obj ./good.obj
+expect . "good.s3d: is the input file" "$s3d" to-obj good.s3d good.s3d
+expect . "--rings: \"1\"" "$s3d" sphere out.s3d --rings 1
+expect . "--radius: \"0\" is not greater than 0" "$s3d" sphere out.s3d --radius 0
+expect . "a shape file holds at most 32767 of each" "$s3d" sphere out.s3d --rings 200 --segments 200
+
+# quorvex-record: its data files, its input script, its outputs.
+expect rec-missing "SPHERE2.S3D: cannot open file" "$record" --frames 5 --raw out.raw
+expect rec-trunc "SPHERE2.S3D: byte 100: " "$record" --frames 5 --raw out.raw
+expect rec-index "SPHERE2.S3D: byte 23: corner index out of range" "$record" --frames 5 --gif out.gif
+expect rec-nopal "basics.plt: cannot read file" "$record" --frames 5 --gif out.gif
+expect rec-shortpal "basics.plt: byte 100: cut short" "$record" --frames 5 --png .
+expect rec-good "missing.txt: cannot read file" "$record" --frames 5 --input missing.txt --raw out.raw
+expect rec-good "../bad-input.txt: line 2: " "$record" --frames 5 --input ../bad-input.txt --raw out.raw
+expect rec-good "../folder: cannot read file" "$record" --frames 5 --input ../folder --raw out.raw
+expect rec-good "no: no such folder" "$record" --frames 5 --png no
+expect rec-good "no/out.raw: cannot write file" "$record" --frames 5 --raw no/out.raw
+expect rec-good "out.gif: no frames to write" "$record" --frames 0 --gif out.gif
+expect rec-good "--frames: not a frame count: x" "$record" --frames x --raw out.raw
+expect rec-good "--frames N is required" "$record" --raw out.raw
+expect rec-good "give exactly one of" "$record" --frames 5
+expect rec-good "give exactly one of" "$record" --frames 5 --raw out.raw --gif out.gif
+expect rec-good "--scale applies to --png and --gif" "$record" --frames 5 --raw out.raw --scale 2
+expect rec-good "--scale: not a scale from 1 to 16: 17" "$record" --frames 5 --gif out.gif --scale 17
+expect rec-good "--input needs a file" "$record" --frames 5 --raw out.raw --input
+expect rec-good "unknown argument \"--bogus\"" "$record" --bogus
+
+# quorvex-makedata.
+expect . "expected one folder" "$makedata"
+expect . "expected one folder" "$makedata" folder folder
+expect . "expected one folder" "$makedata" --bogus
+expect . "no: no such folder" "$makedata" no
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures of $cases cases failed"
+  exit 1
+fi
+echo "all $cases bad-input cases end with one line, a non-zero status and no file changed"
