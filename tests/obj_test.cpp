@@ -185,13 +185,15 @@ TEST(ShapeToObj, RoundTripGivesBackTheSameShapeFile) {
     shapetype sphere;
     ASSERT_TRUE(make_sphere(sphere, 8, 12, 20.0f));
     // Coordinates that a short decimal would not bring back exactly.
-    sphere.corner[5].init(0.1f, -0.0f, 3.4028235e38f);
+    sphere.corner[5].init(0.1f, 0.0f, 3.4028235e38f);
     sphere.corner[6].init(1e-38f, 16777215.0f, -1.17549435e-38f);
     const std::vector<uint8_t> original = bytes_of(sphere);
 
     long left_out = -1;
     const std::string text = shape_to_obj(sphere, left_out);
     EXPECT_EQ(left_out, 0);
+    for (const char* negative_zero : {" -0 ", " -0\n"})
+        EXPECT_EQ(text.find(negative_zero), std::string::npos) << "zeros are written 0";
     sphere.freeme();
     shapetype back = convert(text);
     EXPECT_EQ(bytes_of(back), original);

@@ -53,6 +53,10 @@ bool parse_face_corner(const std::string& word, long& v) {
            optional_index(second + 1, word.size());
 }
 
+// y or z turned between OBJ's axes and a shape's: the sign changes, and a
+// zero stays +0 so that it is written "0", not "-0".
+double upright(double v) { return 0.0 - v; }
+
 bool fail(obj_fault& fault, int line, std::string what) {
     fault.line = line;
     fault.what = std::move(what);
@@ -109,12 +113,12 @@ bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapet
         if (words[0] == "v") {
             if (words.size() < 4) return fail(fault, first_line, "a vertex needs x, y and z");
             float xyz[3];
-            static const double upright[3] = {1, -1, -1};
             for (size_t i = 1; i < words.size(); ++i) {
                 double value;
                 if (!parse_number(words[i], value)) return fail(fault, first_line, "\"" + words[i] + "\" is not a number");
                 if (i > 3) continue;  // w, or colour values some exporters add
-                xyz[i - 1] = static_cast<float>(value * scale * upright[i - 1]);
+                value *= scale;
+                xyz[i - 1] = static_cast<float>(i == 1 ? value : upright(value));
                 if (!std::isfinite(xyz[i - 1]))
                     return fail(fault, first_line, "coordinate \"" + words[i] + "\" is not a finite 32-bit number once scaled");
             }
@@ -176,8 +180,8 @@ std::string shape_to_obj(const shapetype& shape, long& left_out) {
     char line[96];
     for (int16_t n = 0; n < shape.numcorners; ++n) {
         // %.9g gives back the same 32-bit float when read again.
-        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", double(shape.corner[n].x), -double(shape.corner[n].y),
-                      -double(shape.corner[n].z));
+        std::snprintf(line, sizeof line, "v %.9g %.9g %.9g\n", double(shape.corner[n].x), upright(shape.corner[n].y),
+                      upright(shape.corner[n].z));
         out += line;
     }
     left_out = 0;
