@@ -10,24 +10,28 @@ build=$(realpath "$3")
 source=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-frames=60
+frames=101
+input=$source/docs/demo-input.txt
 
-# As in the README, with the palette found through QUORVEX_DATA.
+# The README's commands, with the palette found through QUORVEX_DATA.
 mkdir "$work/houses"
 cd "$work/houses"
 "$s3d" from-obj "$source/examples/house.obj" SPHERE2.S3D
-QUORVEX_DATA=$build "$record" --frames $frames --png .
-QUORVEX_DATA=$build "$record" --frames $frames --raw house.raw
+QUORVEX_DATA=$build "$record" --frames $frames --input "$input" --png . --scale 2
+"$s3d" from-obj "$source/examples/house.obj" house.s3d --scale 3 --colour 64
+"$s3d" render house.s3d -o house.png --position 160 105 100 --angles 0 0.7 0.3 --scale 2
+QUORVEX_DATA=$build "$record" --frames $frames --input "$input" --raw house.raw
 
 # The same run with the demo's own ball.
 mkdir "$work/balls"
 cd "$work/balls"
-QUORVEX_DATA=$build "$record" --frames $frames --raw ball.raw
+QUORVEX_DATA=$build "$record" --frames $frames --input "$input" --raw ball.raw
 cd "$work"
 
 info=$("$s3d" info houses/SPHERE2.S3D)
 grep -qx "counts        10 corners, 7 plates" <<<"$info" || { echo "converted house: $info"; exit 1; }
 [ "$(ls houses/frame*.png | wc -l)" -eq $frames ] || { echo "expected $frames pictures"; exit 1; }
+[ -s houses/house.png ] || { echo "no picture of the house"; exit 1; }
 [ "$(stat -c %s houses/house.raw)" -eq $((frames * 64000)) ] || { echo "expected $frames frames"; exit 1; }
 
 # Lit pixels per frame of a recording.

@@ -22,7 +22,8 @@ const char* usage =
     "  --frames N    stop after N frames (a key is pressed then)\n"
     "  --input FILE  one line per frame: \"BUTTONS DX DY\", or \"key\" to press a key\n"
     "  --raw OUT     write every frame as 64000 palette-index bytes, back to back\n"
-    "  --png DIR     write DIR/frame00000.png ... with the palette applied, 4:3\n"
+    "  --png DIR     write DIR/frame00000.png ... with the palette applied, 4:3;\n"
+    "                DIR must exist\n"
     "  --gif OUT     write one looping animated GIF at the demo's pace (18.2 frames\n"
     "                a second), colours from the uploaded colour table, 4:3\n"
     "  --scale N     pictures N times 320x240 (1 to 16, default 1; --png and --gif)\n";
