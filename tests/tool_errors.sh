@@ -28,6 +28,13 @@ printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > good.obj
 printf 'v 0 0 0\nv 1 0 0\nf 1 2 5\n' > bad.obj
 printf '0 0 0\n1 2\n' > bad-input.txt
 mkdir folder
+# Files without read permission (root reads them all the same, so only then).
+readable_to_all=$([ "$(id -u)" -eq 0 ] && echo yes || echo no)
+if [ "$readable_to_all" = no ]; then
+  cp good.s3d locked.s3d
+  printf '0 0 0\n' > locked.txt
+  chmod 000 locked.s3d locked.txt
+fi
 for f in out.png out.s3d out.obj out.raw out.gif; do echo "old $f" > "$f"; done
 # Folders for the recorder, which reads its data files from where it runs.
 for d in rec-good rec-missing rec-trunc rec-index rec-nopal rec-shortpal; do mkdir "$d"; done
@@ -45,7 +52,7 @@ for d in rec-*; do echo "old" > "$d/out.raw"; echo "old" > "$d/out.gif"; done
 
 set +e  # from here on the cases' failures are counted, not fatal
 
-snapshot() { (cd "$files" && find . -printf '%p %s %T@\n' | sort && find . -type f -exec sha256sum {} + | sort); }
+snapshot() { (cd "$files" && find . -printf '%p %s %T@\n' | sort && find . -type f -readable -exec sha256sum {} + | sort); }
 
 failures=0
 cases=0
@@ -132,6 +139,14 @@ expect rec-good "--scale applies to --png and --gif" "$record" --frames 5 --raw 
 expect rec-good "--scale: not a scale from 1 to 16: 17" "$record" --frames 5 --gif out.gif --scale 17
 expect rec-good "--input needs a file" "$record" --frames 5 --raw out.raw --input
 expect rec-good "unknown argument \"--bogus\"" "$record" --bogus
+
+if [ "$readable_to_all" = no ]; then
+  expect . "locked.s3d: cannot read file: Permission denied" "$s3d" info locked.s3d
+  expect . "locked.s3d: cannot read file: Permission denied" "$s3d" to-obj locked.s3d out.obj
+  expect rec-good "../locked.txt: cannot read file: Permission denied" "$record" --frames 5 --input ../locked.txt --raw out.raw
+else
+  echo "note: running as root, which reads any file; folders stand in for unreadable files"
+fi
 
 # quorvex-makedata.
 expect . "expected one folder" "$makedata"
