@@ -52,7 +52,7 @@ for d in rec-*; do echo "old" > "$d/out.raw"; echo "old" > "$d/out.gif"; done
 
 set +e  # from here on the cases' failures are counted, not fatal
 
-snapshot() { (cd "$files" && find . -printf '%p %s %T@\n' | sort && find . -type f -readable -exec sha256sum {} + | sort); }
+snapshot() { (cd "$files" && find . -printf '%p %m %s %T@\n' | sort && find . -type f -readable -exec sha256sum {} + | sort); }
 
 failures=0
 cases=0
