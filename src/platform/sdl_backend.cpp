@@ -4,12 +4,14 @@
 #include <SDL_opengl.h>
 
 #include <signal.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -28,6 +30,7 @@ constexpr int close_key = 27;          // a close request reads as Escape
 SDL_Window* window = nullptr;
 SDL_Renderer* renderer = nullptr;
 SDL_Texture* texture = nullptr;
+SDL_PixelFormat* texture_format = nullptr;
 bool video_ready = false;
 std::string last_error;
 
@@ -71,10 +74,27 @@ void set_relative_mouse(bool on) {
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
+// The texture takes the window's own pixel format when the renderer offers
+// it: a software renderer then scales it with a plain copy of each pixel
+// instead of converting every pixel of the window as well.
 bool create_texture() {
-    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                adapter::width, adapter::height);
-    return texture != nullptr;
+    Uint32 format = SDL_PIXELFORMAT_ARGB8888;
+    const Uint32 native = SDL_GetWindowPixelFormat(window);
+    SDL_RendererInfo info;
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && SDL_BYTESPERPIXEL(native) == 4 && !SDL_ISPIXELFORMAT_INDEXED(native))
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i)
+            if (info.texture_formats[i] == native) format = native;
+    texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, adapter::width, adapter::height);
+    if (!texture) return false;
+    texture_format = SDL_AllocFormat(format);
+    return texture_format != nullptr;
+}
+
+void destroy_texture() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (texture_format) SDL_FreeFormat(texture_format);
+    texture = nullptr;
+    texture_format = nullptr;
 }
 
 void pump_events() {
@@ -112,8 +132,7 @@ void pump_events() {
                     break;
                 case SDL_RENDER_DEVICE_RESET:
                     // The device lost its textures; make ours again.
-                    if (texture) SDL_DestroyTexture(texture);
-                    texture = nullptr;
+                    destroy_texture();
                     if (renderer) create_texture();
                     break;
                 default: break;
@@ -207,6 +226,71 @@ uint64_t elapsed_ns() {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
 }
 
+uint64_t cpu_ns() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return static_cast<uint64_t>(ts.tv_sec) * ns_per_s + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+// Opt-in frame timing log, QUORVEX_TRACE=FILE. A frame begins when the tick
+// counter first reads a new value; one line per finished frame gives the tick
+// it waited for, how late it began, and the wall and CPU time spent drawing
+// (start to present), presenting, and waiting (present to the next start).
+struct frame_trace {
+    FILE* file = nullptr;
+    bool have_tick = false, have_frame = false;
+    uint64_t tick = 0;  // last tick value the counter returned
+    uint64_t due = 0, start = 0, present_start = 0, present_end = 0;  // wall ns
+    uint64_t cpu_start = 0, cpu_present_start = 0, cpu_present_end = 0;
+};
+frame_trace trace;
+
+void trace_open() {
+    const char* path = std::getenv("QUORVEX_TRACE");
+    if (!path || !*path || trace.file) return;
+    trace.file = std::fopen(path, "w");
+    if (!trace.file) return;
+    std::setvbuf(trace.file, nullptr, _IOLBF, 0);  // whole lines, readable while running
+    SDL_RendererInfo info{};
+    int w = 0, h = 0;
+    SDL_GetRendererInfo(renderer, &info);
+    SDL_GetRendererOutputSize(renderer, &w, &h);
+    std::fprintf(trace.file, "# renderer %s %dx%d vsync %d\n", info.name, w, h,
+                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+    std::fprintf(trace.file, "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us\n");
+}
+
+void trace_close() {
+    if (trace.file) std::fclose(trace.file);
+    trace = frame_trace{};
+}
+
+void trace_tick(uint64_t t, uint64_t now) {
+    if (!trace.file) return;
+    if (!trace.have_tick || t != trace.tick) {
+        if (trace.have_tick) {
+            const uint64_t cpu = cpu_ns();
+            if (trace.have_frame && trace.present_end >= trace.start)
+                std::fprintf(trace.file, "%llu %llu %llu %llu %llu %llu %llu %llu\n",
+                             static_cast<unsigned long long>(trace.tick),
+                             static_cast<unsigned long long>((trace.start - trace.due) / 1000),
+                             static_cast<unsigned long long>((trace.present_start - trace.start) / 1000),
+                             static_cast<unsigned long long>((trace.cpu_present_start - trace.cpu_start) / 1000),
+                             static_cast<unsigned long long>((trace.present_end - trace.present_start) / 1000),
+                             static_cast<unsigned long long>((trace.cpu_present_end - trace.cpu_present_start) / 1000),
+                             static_cast<unsigned long long>((now - trace.present_end) / 1000),
+                             static_cast<unsigned long long>((cpu - trace.cpu_present_end) / 1000));
+            // The frame was due when the tick after the previous one began.
+            trace.due = tick_start_ns(trace.tick + 1);
+            trace.start = now;
+            trace.cpu_start = cpu;
+            trace.have_frame = true;
+        }
+        trace.tick = t;
+        trace.have_tick = true;
+    }
+}
+
 }  // namespace
 
 bool open_display() {
@@ -258,27 +342,32 @@ bool open_display() {
     reset_mouse();
     last_error.clear();
     adapter::on_present = present;
+    trace_open();
     return true;
 }
 
 void close_display() {
     if (adapter::on_present == present) adapter::on_present = nullptr;
+    trace_close();
     if (window) set_relative_mouse(false);
-    if (texture) SDL_DestroyTexture(texture);
+    destroy_texture();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
-    texture = nullptr;
     renderer = nullptr;
     window = nullptr;
     buttons_down = 0;
     reset_mouse();
 }
 
-bool display_is_open() { return window && renderer && texture; }
+bool display_is_open() { return window && renderer && texture && texture_format; }
 
 std::string display_error() { return last_error; }
 
 void present() {
+    if (trace.file) {
+        trace.present_start = elapsed_ns();
+        trace.cpu_present_start = cpu_ns();
+    }
     pump_events();
     if (!display_is_open()) return;
 
@@ -286,7 +375,7 @@ void present() {
     for (int i = 0; i < 256; ++i) {
         uint8_t r, g, b;
         adapter::dac_rgb(i, r, g, b);
-        lut[i] = 0xFF000000u | uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+        lut[i] = SDL_MapRGB(texture_format, r, g, b);
     }
     void* pixels = nullptr;
     int pitch = 0;
@@ -302,6 +391,10 @@ void present() {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);  // fills the logical picture, letterboxed
     SDL_RenderPresent(renderer);
+    if (trace.file) {
+        trace.present_end = elapsed_ns();
+        trace.cpu_present_end = cpu_ns();
+    }
 }
 
 void reset_mouse() {
@@ -337,7 +430,12 @@ int take_key() {
     return k;
 }
 
-uint16_t ticks() { return static_cast<uint16_t>(ticks_at(elapsed_ns())); }
+uint16_t ticks() {
+    const uint64_t now = elapsed_ns();
+    const uint64_t t = ticks_at(now);
+    trace_tick(t, now);
+    return static_cast<uint16_t>(t);
+}
 
 void wait_for_tick() {
     pump_events();

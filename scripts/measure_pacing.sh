@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# Measures how the real demo paces itself: runs build/quorvex in a window of
+# the default size on a private Xvfb screen, brings in all 16 balls, then for
+# SECONDS reports CPU time as a share of wall time and, from the demo's frame
+# log (QUORVEX_TRACE), how late each frame starts after its tick and how the
+# time splits between drawing, presenting and waiting.
+# usage: scripts/measure_pacing.sh [BUILD_DIR [SECONDS]]
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-$here/../build}" && pwd)
+seconds=${2:-20}
+source "$here/xvfb.sh"
+
+work=$(mktemp -d)
+demo=
+cleanup() {
+  [ -n "$demo" ] && kill "$demo" 2> /dev/null && wait "$demo" 2> /dev/null
+  stop_xvfb
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+start_xvfb 1920x1080 "$work/xvfb.log" || { cat "$work/xvfb.log"; exit 1; }
+cd "$build"
+QUORVEX_TRACE="$work/trace" ./quorvex > "$work/out" 2> "$work/err" &
+demo=$!
+window=$(timeout 60 xdotool search --sync --name '^quorvex$' | head -1)
+xdotool windowfocus "$window"
+for _ in $(seq 10); do  # 6 balls at start; 10 presses make 16
+  xdotool mousedown 1; sleep 0.15
+  xdotool mouseup 1; sleep 0.15
+done
+sleep 1
+
+# Clock ticks of user + system time of a process (fields 14 and 15 of its stat).
+cpu_ticks() { awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
+hz=$(getconf CLK_TCK)
+load0=$(cut -d' ' -f1-3 /proc/loadavg)
+lines0=$(wc -l < "$work/trace")
+demo0=$(cpu_ticks "$demo"); x0=$(cpu_ticks "$XVFB_PID"); t0=$(date +%s.%N)
+sleep "$seconds"
+demo1=$(cpu_ticks "$demo"); x1=$(cpu_ticks "$XVFB_PID"); t1=$(date +%s.%N)
+lines1=$(wc -l < "$work/trace")
+load1=$(cut -d' ' -f1-3 /proc/loadavg)
+
+xdotool key --window "$window" space
+status=0
+wait "$demo" || status=$?
+demo=
+
+echo "quorvex pacing, $seconds s with 16 balls, load average $load0 -> $load1"
+head -1 "$work/trace" | sed 's/^# /  /'
+awk -v d="$((demo1 - demo0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+  wall = t1 - t0
+  printf "  CPU: quorvex %.2f %% of one core, Xvfb %.2f %% (over %.1f s)\n", 100 * d / hz / wall, 100 * x / hz / wall, wall }'
+sed -n "$((lines0 + 1)),${lines1}p" "$work/trace" | grep -v '^#' | sort -n -k2 | awk -v wall_s="$seconds" '
+  { late[NR] = $2; n++
+    draw += $3; dcpu += $4; pres += $5; pcpu += $6; wait += $7; wcpu += $8
+    if ($2 > 2000) over++ }
+  END {
+    if (n == 0) { print "  no frames logged"; exit 1 }
+    cpu = dcpu + pcpu + wcpu
+    p99 = int(n * 0.99 + 0.5); if (p99 < 1) p99 = 1
+    printf "  frames: %d (%.2f a second)\n", n, n / wall_s
+    printf "  start after tick: median %.3f ms, 99th %.3f ms, max %.3f ms; %d of %d over 2 ms\n",
+           late[int((n + 1) / 2)] / 1000, late[p99] / 1000,
+           late[n] / 1000, over, n
+    printf "  per frame, wall: drawing %.3f ms, presenting %.3f ms, waiting %.3f ms\n",
+           draw / n / 1000, pres / n / 1000, wait / n / 1000
+    printf "  per frame, CPU:  drawing %.3f ms, presenting %.3f ms, waiting %.3f ms\n",
+           dcpu / n / 1000, pcpu / n / 1000, wcpu / n / 1000
+    if (cpu > 0)
+      printf "  CPU split: drawing %.0f %%, presenting %.0f %%, waiting %.0f %%\n",
+             100 * dcpu / cpu, 100 * pcpu / cpu, 100 * wcpu / cpu }'
+echo "  exit status $status"
