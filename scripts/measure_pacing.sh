@@ -24,7 +24,12 @@ start_xvfb 1920x1080 "$work/xvfb.log" || { cat "$work/xvfb.log"; exit 1; }
 cd "$build"
 QUORVEX_TRACE="$work/trace" ./quorvex > "$work/out" 2> "$work/err" &
 demo=$!
-window=$(timeout 60 xdotool search --sync --name '^quorvex$' | head -1)
+window=
+for _ in $(seq 600); do
+  window=$(xdotool search --onlyvisible --name '^quorvex$' | head -1) && [ -n "$window" ] && break
+  sleep 0.1
+done
+[ -n "$window" ] || { echo "no quorvex window shown"; cat "$work/err"; exit 1; }
 xdotool windowfocus "$window"
 for _ in $(seq 10); do  # 6 balls at start; 10 presses make 16
   xdotool mousedown 1; sleep 0.15
@@ -34,13 +39,14 @@ sleep 1
 
 # Clock ticks of user + system time of a process (fields 14 and 15 of its stat).
 cpu_ticks() { awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
+trace_lines() { if [ -e "$work/trace" ]; then wc -l < "$work/trace"; else echo 0; fi; }
 hz=$(getconf CLK_TCK)
 load0=$(cut -d' ' -f1-3 /proc/loadavg)
-lines0=$(wc -l < "$work/trace")
+lines0=$(trace_lines)
 demo0=$(cpu_ticks "$demo"); x0=$(cpu_ticks "$XVFB_PID"); t0=$(date +%s.%N)
 sleep "$seconds"
 demo1=$(cpu_ticks "$demo"); x1=$(cpu_ticks "$XVFB_PID"); t1=$(date +%s.%N)
-lines1=$(wc -l < "$work/trace")
+lines1=$(trace_lines)
 load1=$(cut -d' ' -f1-3 /proc/loadavg)
 
 xdotool key --window "$window" space
@@ -49,10 +55,11 @@ wait "$demo" || status=$?
 demo=
 
 echo "quorvex pacing, $seconds s with 16 balls, load average $load0 -> $load1"
-head -1 "$work/trace" | sed 's/^# /  /'
+[ -s "$work/trace" ] && head -1 "$work/trace" | sed 's/^# /  /'
 awk -v d="$((demo1 - demo0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
   wall = t1 - t0
   printf "  CPU: quorvex %.2f %% of one core, Xvfb %.2f %% (over %.1f s)\n", 100 * d / hz / wall, 100 * x / hz / wall, wall }'
+[ -s "$work/trace" ] || { echo "  (no frame log: this build has no QUORVEX_TRACE)"; exit 0; }
 sed -n "$((lines0 + 1)),${lines1}p" "$work/trace" | grep -v '^#' | sort -n -k2 | awk -v wall_s="$seconds" '
   { late[NR] = $2; n++
     draw += $3; dcpu += $4; pres += $5; pcpu += $6; wait += $7; wcpu += $8

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev libgif-dev libosmesa6-dev
-          xvfb xdotool imagemagick x11-utils
+          xvfb xdotool imagemagick x11-utils libx11-dev
           clang libclang-rt-14-dev)
 
 missing=()

@@ -1,5 +1,9 @@
 // The platform interface over SDL2: a window showing the display memory,
 // relative mouse motion, a key queue and the 18.2 Hz tick clock.
+//
+// The picture reaches the window one of two ways: through an accelerated
+// SDL renderer (the GPU scales a streamed texture, presents on vsync), or,
+// where there is none, scaled by us straight into the window's surface.
 #include <SDL.h>
 #include <SDL_opengl.h>
 
@@ -16,6 +20,7 @@
 #include <deque>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/adapter.h"
 #include "platform/platform.h"
@@ -28,9 +33,11 @@ constexpr int corrected_height = 240;  // 200 lines shown 1.2x tall: a 4:3 pictu
 constexpr int close_key = 27;          // a close request reads as Escape
 
 SDL_Window* window = nullptr;
-SDL_Renderer* renderer = nullptr;
+int picture_height = corrected_height;  // 200 with QUORVEX_ASPECT=off
+SDL_Renderer* renderer = nullptr;       // null when drawing into the window surface
 SDL_Texture* texture = nullptr;
 SDL_PixelFormat* texture_format = nullptr;
+bool surface_ready = false;             // the window surface is the way in
 bool video_ready = false;
 std::string last_error;
 
@@ -145,7 +152,7 @@ void pump_events() {
 
 // Whether the renderer is OpenGL drawn by the CPU (Mesa's llvmpipe and the
 // like, as on a machine without a GPU driver): that spends a third of a core
-// scaling our small picture, where SDL's own software renderer needs a few percent.
+// scaling our small picture, where the window surface needs a few percent.
 bool renderer_is_software_opengl() {
     SDL_RendererInfo info;
     if (SDL_GetRendererInfo(renderer, &info) != 0 || std::strncmp(info.name, "opengl", 6) != 0) return false;
@@ -182,13 +189,32 @@ bool invisible_driver_not_asked_for() {
     return !(wanted && SDL_strcasestr(wanted, driver));
 }
 
-std::string no_display_reason() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    if ((!display || !*display) && (!wayland || !*wayland)) return "no display available (DISPLAY is not set)";
-    const std::string tried = display && *display ? std::string("DISPLAY=") + display : "the Wayland display";
-    return "no display available (cannot use " + tried + "; SDL fell back to its " + SDL_GetCurrentVideoDriver() +
-           " video driver)";
+bool env_set(const char* name) {
+    const char* v = std::getenv(name);
+    return v && *v;
+}
+
+// Why no display could be used: `detail` says what SDL made of the one named.
+std::string no_display_reason(const std::string& detail) {
+    if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return "no display available (DISPLAY is not set)";
+    const std::string tried =
+        env_set("DISPLAY") ? std::string("DISPLAY=") + std::getenv("DISPLAY") : "the Wayland display";
+    return "no display available (cannot use " + tried + ": " + detail + ")";
+}
+
+// Without a video driver named by the user, SDL would try every system it
+// knows, and a Wayland client library that finds no session prints its own
+// complaint on standard error. Try only what the environment names; false
+// when it names no display at all.
+bool choose_video_driver() {
+#if defined(__unix__)
+    if (env_set("SDL_VIDEODRIVER")) return true;
+    if (!env_set("WAYLAND_DISPLAY")) {
+        if (!env_set("DISPLAY")) return false;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+    }
+#endif
+    return true;
 }
 
 bool fail(const std::string& why) {
@@ -234,8 +260,9 @@ uint64_t cpu_ns() {
 
 // Opt-in frame timing log, QUORVEX_TRACE=FILE. A frame begins when the tick
 // counter first reads a new value; one line per finished frame gives the tick
-// it waited for, how late it began, and the wall and CPU time spent drawing
-// (start to present), presenting, and waiting (present to the next start).
+// it began in, how long after the start of its due tick (the one after the
+// previous frame's) it began, and the wall and CPU time spent drawing (start
+// to present), presenting, and waiting (present to the next start).
 struct frame_trace {
     FILE* file = nullptr;
     bool have_tick = false, have_frame = false;
@@ -251,12 +278,16 @@ void trace_open() {
     trace.file = std::fopen(path, "w");
     if (!trace.file) return;
     std::setvbuf(trace.file, nullptr, _IOLBF, 0);  // whole lines, readable while running
-    SDL_RendererInfo info{};
     int w = 0, h = 0;
-    SDL_GetRendererInfo(renderer, &info);
-    SDL_GetRendererOutputSize(renderer, &w, &h);
-    std::fprintf(trace.file, "# renderer %s %dx%d vsync %d\n", info.name, w, h,
-                 (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+    SDL_RendererInfo info{};
+    if (surface_ready) {
+        SDL_GetWindowSizeInPixels(window, &w, &h);
+        std::fprintf(trace.file, "# window surface %dx%d\n", w, h);
+    } else if (SDL_GetRendererInfo(renderer, &info) == 0) {
+        SDL_GetRendererOutputSize(renderer, &w, &h);
+        std::fprintf(trace.file, "# renderer %s %dx%d vsync %d\n", info.name, w, h,
+                     (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+    }
     std::fprintf(trace.file, "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us\n");
 }
 
@@ -291,92 +322,47 @@ void trace_tick(uint64_t t, uint64_t now) {
     }
 }
 
-}  // namespace
+void close_renderer() {
+    destroy_texture();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+}
 
-bool open_display() {
-    if (display_is_open()) return true;
-    close_display();  // drop any half-made state
-    install_signal_handlers();
-
-    if (!video_ready) {
-        // Our own handlers turn signals into keys; SDL's would add SDL_QUIT too.
-        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(std::string("no display available (") + SDL_GetError() + ")");
-        if (invisible_driver_not_asked_for()) {
-            last_error = no_display_reason();
-            SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            return false;
-        }
-        video_ready = true;
-    }
-
-    const bool square_pixels = env_is("QUORVEX_ASPECT", "off");
-    const int picture_height = square_pixels ? adapter::height : corrected_height;
-    const int k = window_scale(picture_height);
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
-    if (env_is("QUORVEX_FULLSCREEN", "1")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-
-    window = SDL_CreateWindow("quorvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * picture_width,
-                              k * picture_height, flags);
-    if (!window) return fail(std::string("cannot open a window: ") + SDL_GetError());
-
-    // Relative motion counts real pixels, not pixels of the scaled picture.
-    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+// An accelerated renderer scaling a streamed texture, letterboxed by SDL.
+// Without allow_cpu_gl an OpenGL drawn by the CPU is refused.
+bool open_renderer(bool allow_cpu_gl) {
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (renderer && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && renderer_is_software_opengl()) {
-        SDL_DestroyRenderer(renderer);
-        renderer = nullptr;
-    }
-    if (!renderer) {
-        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");  // blit to the window, not through OpenGL again
-        renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    }
-    if (!renderer) return fail(std::string("cannot create a renderer: ") + SDL_GetError());
-
+    if (renderer && !allow_cpu_gl && !SDL_GetHint(SDL_HINT_RENDER_DRIVER) && renderer_is_software_opengl())
+        close_renderer();
+    if (!renderer) return false;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // read at texture creation: sharp pixels
-    if (!create_texture()) return fail(std::string("cannot create the picture texture: ") + SDL_GetError());
-    if (SDL_RenderSetLogicalSize(renderer, picture_width, picture_height) != 0)
-        return fail(std::string("cannot set the picture size: ") + SDL_GetError());
-
-    if (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) set_relative_mouse(true);
-    reset_mouse();
-    last_error.clear();
-    adapter::on_present = present;
-    trace_open();
+    if (!create_texture() || SDL_RenderSetLogicalSize(renderer, picture_width, picture_height) != 0) {
+        close_renderer();
+        return false;
+    }
     return true;
 }
 
-void close_display() {
-    if (adapter::on_present == present) adapter::on_present = nullptr;
-    trace_close();
-    if (window) set_relative_mouse(false);
-    destroy_texture();
-    if (renderer) SDL_DestroyRenderer(renderer);
-    if (window) SDL_DestroyWindow(window);
-    renderer = nullptr;
-    window = nullptr;
-    buttons_down = 0;
-    reset_mouse();
+bool open_surface() {
+    // Blit the surface to the window directly, not through OpenGL again.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Surface* s = SDL_GetWindowSurface(window);
+    surface_ready = s && s->format->BytesPerPixel == 4;
+    return surface_ready;
 }
 
-bool display_is_open() { return window && renderer && texture && texture_format; }
-
-std::string display_error() { return last_error; }
-
-void present() {
-    if (trace.file) {
-        trace.present_start = elapsed_ns();
-        trace.cpu_present_start = cpu_ns();
-    }
-    pump_events();
-    if (!display_is_open()) return;
-
-    uint32_t lut[256];
+// Colour-table entry of every palette index, as pixels of the given format.
+void colour_lookup(const SDL_PixelFormat* format, uint32_t lut[256]) {
     for (int i = 0; i < 256; ++i) {
         uint8_t r, g, b;
         adapter::dac_rgb(i, r, g, b);
-        lut[i] = SDL_MapRGB(texture_format, r, g, b);
+        lut[i] = SDL_MapRGB(format, r, g, b);
     }
+}
+
+void present_texture() {
+    uint32_t lut[256];
+    colour_lookup(texture_format, lut);
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) == 0) {
@@ -391,6 +377,129 @@ void present() {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);  // fills the logical picture, letterboxed
     SDL_RenderPresent(renderer);
+}
+
+// Nearest-neighbour scaling into the window surface: the largest picture of
+// the right shape, centred, black bars around it. Each frame row is made once
+// and copied to the further window rows that show it.
+void present_surface() {
+    SDL_Surface* s = SDL_GetWindowSurface(window);  // made anew after a resize
+    if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
+    const double scale = std::min(double(s->w) / picture_width, double(s->h) / picture_height);
+    const int w = std::clamp(static_cast<int>(picture_width * scale), 1, s->w);
+    const int h = std::clamp(static_cast<int>(picture_height * scale), 1, s->h);
+    const int left = (s->w - w) / 2, top = (s->h - h) / 2;
+
+    const SDL_Rect bars[4] = {{0, 0, s->w, top}, {0, top + h, s->w, s->h - top - h},
+                              {0, top, left, h}, {left + w, top, s->w - left - w, h}};
+    for (const SDL_Rect& bar : bars)
+        if (bar.w > 0 && bar.h > 0) SDL_FillRect(s, &bar, SDL_MapRGB(s->format, 0, 0, 0));
+
+    // Each window pixel shows the frame pixel under its centre.
+    static std::vector<uint16_t> column;  // frame column of each window column
+    if (column.size() != static_cast<size_t>(w)) {
+        column.resize(static_cast<size_t>(w));
+        for (int x = 0; x < w; ++x)
+            column[static_cast<size_t>(x)] = static_cast<uint16_t>((2 * x + 1) * adapter::width / (2 * w));
+    }
+    uint32_t lut[256];
+    colour_lookup(s->format, lut);
+
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
+    auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(top) * s->pitch + left * 4;
+    const uint32_t* made = nullptr;
+    int made_from = -1;
+    for (int y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(first + static_cast<ptrdiff_t>(y) * s->pitch);
+        const int from = (2 * y + 1) * adapter::height / (2 * h);
+        if (from == made_from) {
+            std::memcpy(row, made, static_cast<size_t>(w) * 4);
+            continue;
+        }
+        const uint8_t* src = adapter::display_memory + from * adapter::width;
+        for (int x = 0; x < w; ++x) row[x] = lut[src[column[static_cast<size_t>(x)]]];
+        made = row;
+        made_from = from;
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    SDL_UpdateWindowSurface(window);
+}
+
+}  // namespace
+
+bool open_display() {
+    if (display_is_open()) return true;
+    close_display();  // drop any half-made state
+    install_signal_handlers();
+
+    if (!video_ready) {
+        // Our own handlers turn signals into keys; SDL's would add SDL_QUIT too.
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        if (!choose_video_driver()) return fail(no_display_reason(""));
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail(no_display_reason(SDL_GetError()));
+        if (invisible_driver_not_asked_for()) {
+            last_error = no_display_reason(std::string("SDL fell back to its ") + SDL_GetCurrentVideoDriver() +
+                                           " video driver");
+            SDL_QuitSubSystem(SDL_INIT_VIDEO);
+            return false;
+        }
+        video_ready = true;
+    }
+
+    picture_height = env_is("QUORVEX_ASPECT", "off") ? adapter::height : corrected_height;
+    const int k = window_scale(picture_height);
+    // Hidden until a way to draw is settled: trying an OpenGL renderer makes
+    // SDL replace the window with a new one.
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
+    if (env_is("QUORVEX_FULLSCREEN", "1")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+
+    window = SDL_CreateWindow("quorvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * picture_width,
+                              k * picture_height, flags);
+    if (!window) return fail(std::string("cannot open a window: ") + SDL_GetError());
+
+    // Relative motion counts real pixels, not pixels of the scaled picture.
+    SDL_SetHint(SDL_HINT_MOUSE_RELATIVE_SCALING, "0");
+    // A renderer drawn by the CPU only when nothing else shows the window.
+    if (!open_renderer(false) && !open_surface() && !open_renderer(true))
+        return fail(std::string("cannot draw into the window: ") + SDL_GetError());
+    SDL_ShowWindow(window);
+
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) set_relative_mouse(true);
+    reset_mouse();
+    last_error.clear();
+    adapter::on_present = present;
+    trace_open();
+    return true;
+}
+
+void close_display() {
+    if (adapter::on_present == present) adapter::on_present = nullptr;
+    trace_close();
+    if (window) set_relative_mouse(false);
+    close_renderer();
+    surface_ready = false;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    buttons_down = 0;
+    reset_mouse();
+}
+
+bool display_is_open() { return window && (surface_ready || (renderer && texture && texture_format)); }
+
+std::string display_error() { return last_error; }
+
+void present() {
+    if (trace.file) {
+        trace.present_start = elapsed_ns();
+        trace.cpu_present_start = cpu_ns();
+    }
+    pump_events();
+    if (!display_is_open()) return;
+
+    if (surface_ready)
+        present_surface();
+    else
+        present_texture();
     if (trace.file) {
         trace.present_end = elapsed_ns();
         trace.cpu_present_end = cpu_ns();
