@@ -5,7 +5,7 @@
 #   picture     the window, its title and size; the picture equals a frame of
 #               the headless run, letterboxed 4:3 after resizes; a key ends it
 #   buttons     six right clicks leave a black picture, a left click brings a
-#               ball back
+#               ball back, a quick click counts too
 #   close       the window's close request ends the demo normally
 #   signals     SIGTERM and SIGINT end the demo normally
 #   sizes       the window size chosen for other screens and settings, and
@@ -173,6 +173,10 @@ buttons)
   xdotool mouseup 1; wait_frames 2
   shoot one
   [ "$(lit_pixels one)" -gt 100 ] || fail "a left click brought no ball back"
+  # A click far shorter than a frame still counts.
+  xdotool click 3; wait_frames 2
+  shoot quick
+  [ "$(max_level quick)" = 0 ] || fail "a quick right click was missed"
   xdotool key Escape
   end_demo 0
   ;;
