@@ -31,34 +31,55 @@ for _ in $(seq 600); do
 done
 [ -n "$window" ] || { echo "no quorvex window shown"; cat "$work/err"; exit 1; }
 xdotool windowfocus "$window"
+# Lets two frames begin, so that one has read the input (a pause where the
+# build keeps no frame log).
+trace_lines() { if [ -e "$work/trace" ]; then wc -l < "$work/trace"; else echo 0; fi; }
+two_frames() {
+  local want=$(($(trace_lines) + 2)) i
+  for i in $(seq 200); do
+    [ "$(trace_lines)" -ge "$want" ] && return 0
+    sleep 0.05
+  done
+  [ ! -s "$work/trace" ] || { echo "the demo stopped drawing"; exit 1; }
+}
 for _ in $(seq 10); do  # 6 balls at start; 10 presses make 16
-  xdotool mousedown 1; sleep 0.15
-  xdotool mouseup 1; sleep 0.15
+  xdotool mousedown 1; two_frames
+  xdotool mouseup 1; two_frames
 done
 sleep 1
 
 # Clock ticks of user + system time of a process (fields 14 and 15 of its stat).
 cpu_ticks() { awk '{sub(/.*\) /, ""); print $12 + $13}' "/proc/$1/stat"; }
-trace_lines() { if [ -e "$work/trace" ]; then wc -l < "$work/trace"; else echo 0; fi; }
 hz=$(getconf CLK_TCK)
 load0=$(cut -d' ' -f1-3 /proc/loadavg)
 lines0=$(trace_lines)
-demo0=$(cpu_ticks "$demo"); x0=$(cpu_ticks "$XVFB_PID"); t0=$(date +%s.%N)
+# Nanoseconds the demo was ready to run but waited for a CPU, and the times it was scheduled.
+run_waits() { awk '{print $2, $3}' "/proc/$1/schedstat" 2> /dev/null || echo "0 0"; }
+demo0=$(cpu_ticks "$demo"); x0=$(cpu_ticks "$XVFB_PID"); read -r q0 s0 < <(run_waits "$demo"); t0=$(date +%s.%N)
 sleep "$seconds"
-demo1=$(cpu_ticks "$demo"); x1=$(cpu_ticks "$XVFB_PID"); t1=$(date +%s.%N)
+demo1=$(cpu_ticks "$demo"); x1=$(cpu_ticks "$XVFB_PID"); read -r q1 s1 < <(run_waits "$demo"); t1=$(date +%s.%N)
 lines1=$(trace_lines)
 load1=$(cut -d' ' -f1-3 /proc/loadavg)
 
-xdotool key --window "$window" space
 status=0
-wait "$demo" || status=$?
-demo=
+if kill -0 "$demo" 2> /dev/null; then
+  xdotool key space
+  wait "$demo" || status=$?
+  demo=
+else
+  wait "$demo" || status=$?
+  demo=
+  echo "quorvex ended during the measurement, status $status:"; cat "$work/err"; exit 1
+fi
 
 echo "quorvex pacing, $seconds s with 16 balls, load average $load0 -> $load1"
 [ -s "$work/trace" ] && head -1 "$work/trace" | sed 's/^# /  /'
-awk -v d="$((demo1 - demo0))" -v x="$((x1 - x0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
+awk -v d="$((demo1 - demo0))" -v x="$((x1 - x0))" -v queued="$((q1 - q0))" -v runs="$((s1 - s0))" -v hz="$hz" -v t0="$t0" -v t1="$t1" 'BEGIN {
   wall = t1 - t0
-  printf "  CPU: quorvex %.2f %% of one core, Xvfb %.2f %% (over %.1f s)\n", 100 * d / hz / wall, 100 * x / hz / wall, wall }'
+  printf "  CPU: quorvex %.2f %% of one core, Xvfb %.2f %% (over %.1f s)\n", 100 * d / hz / wall, 100 * x / hz / wall, wall
+  if (runs > 0)
+    printf "  waiting for a CPU while ready to run: %.1f ms in all, %.3f ms on average over %d runs\n",
+           queued / 1e6, queued / 1e6 / runs, runs }'
 [ -s "$work/trace" ] || { echo "  (no frame log: this build has no QUORVEX_TRACE)"; exit 0; }
 sed -n "$((lines0 + 1)),${lines1}p" "$work/trace" | grep -v '^#' | sort -n -k2 | awk -v wall_s="$seconds" '
   { late[NR] = $2; n++
