@@ -82,8 +82,7 @@ void set_relative_mouse(bool on) {
 }
 
 // The texture takes the window's own pixel format when the renderer offers
-// it: a software renderer then scales it with a plain copy of each pixel
-// instead of converting every pixel of the window as well.
+// it, so that no pixel is converted again on its way to the window.
 bool create_texture() {
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     const Uint32 native = SDL_GetWindowPixelFormat(window);
