@@ -3,7 +3,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test clean
+.PHONY: all setup configure build run test bench clean
 
 all: build
 
@@ -22,6 +22,11 @@ run: build
 
 test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+# The renderer's benchmarks and their summary table; not part of `make test`.
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_display_aggregates_only=true
+bench: build
+	@cd $(BUILD) && bench/quorvex_bench $(BENCH_ARGS)
 
 clean:
 	rm -rf $(BUILD)

@@ -1,9 +1,8 @@
 #include "render_reference.h"
 
-#include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
-#include "app/quorvex.h"
 #include "render/buffers.h"
 #include "render/plate.h"
 
@@ -191,6 +190,30 @@ vectortype<int32_t> edge(const pointtype<float>& from, const pointtype<float>& t
            trunc_int32(double(to.z) - double(from.z)));
     return v;
 }
+
+// True when trunc(v) fits [lo, hi]; false for NaN and infinities.
+bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
+
+// A plate is drawn only when every value it turns into an integer fits its
+// type: the spanning edges in 32 bits, each screen point and depth in 16 bits.
+// Corners that are not finite fail the same tests.
+bool in_range(const pointtype<int16_t>& position, const platetype& plate, int16_t c2, int16_t c3) {
+    const pointtype<float>& o = *plate.corner[0];
+    for (int16_t c : {c2, c3}) {
+        const pointtype<float>& p = *plate.corner[c];
+        for (double d : {double(p.x) - double(o.x), double(p.y) - double(o.y), double(p.z) - double(o.z)})
+            if (!truncates_into(d, INT32_MIN, INT32_MAX)) return false;
+    }
+    for (uint16_t n = 0; n < plate.numcorners; ++n) {
+        const pointtype<float>& c = *plate.corner[n];
+        float ratio = static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
+        if (!truncates_into(double(position.x) + double(c.x) * double(ratio), INT16_MIN, INT16_MAX) ||
+            !truncates_into(double(position.y) + double(c.y) * double(ratio), INT16_MIN, INT16_MAX) ||
+            !truncates_into(double(position.z) + double(c.z), INT16_MIN, INT16_MAX))
+            return false;
+    }
+    return true;
+}
 }  // namespace
 
 void reference_drawplate(pointtype<int16_t> position, platetype plate, polygon_filler fill) {
@@ -212,6 +235,7 @@ void reference_drawplate(pointtype<int16_t> position, platetype plate, polygon_f
         c2 = static_cast<int16_t>(plate.numcorners / 4);
         c3 = static_cast<int16_t>(plate.numcorners / 2);
     }
+    if (!in_range(position, plate, c2, c3)) return;  // would leave its integer types
     vectortype<int32_t> v1 = edge(*plate.corner[c1], *plate.corner[c2]);
     vectortype<int32_t> v2 = edge(*plate.corner[c1], *plate.corner[c3]);
     vectortype<int32_t> normal = v1 * v2;
@@ -257,140 +281,4 @@ void reference_draw(shapetype& shape, polygon_filler fill) {
     pos.y = trunc_int16(100.0 + (pos.y - 100.0) * ratio);
 
     for (int16_t m = 0; m < shape.numplates; ++m) reference_drawplate(pos, shape.plate[m], fill);
-}
-
-// ---- The demo's frame loop, replayed ----
-
-namespace {
-constexpr double two_pi = 6.283185307179586;
-
-// Colour bands, enlargement, throw and orientation of ball n, as the demo does.
-void prepare(shapetype& shape, int16_t n) {
-    for (int16_t m = 0; m < shape.numplates; ++m) {
-        int amount;
-        if (n % 2 == 0) {
-            int base = ((n + 1) % 6) * 32;
-            amount = m % 2 == 0 ? base : base + 32;
-        } else {
-            int base = (n % 6) * 32;
-            amount = (m / 12) % 2 == 0 ? base : base + 32;
-        }
-        shape.plate[m].colour = static_cast<uint8_t>(shape.plate[m].colour + amount);
-    }
-    shape.stretch(1.5, 1.5, 1.5);
-
-    int16_t ndy = static_cast<int16_t>(quorvex_rand() % 8 - 4);
-    int16_t ndx = static_cast<int16_t>(quorvex_rand() % 4 + 2);
-    shape.velocity.init(ndx, ndy, 5);
-    if (quorvex_rand() % 2 != 0) shape.velocity.reflectx();
-    if (quorvex_rand() % 2 != 0) shape.velocity.reflectz();
-
-    int16_t z = static_cast<int16_t>(static_cast<uint16_t>(quorvex_rand()) % static_cast<uint16_t>(maxz - 400) + 200);
-    int16_t y = static_cast<int16_t>(quorvex_rand() % 100 + 50);
-    int16_t x = static_cast<int16_t>(quorvex_rand() % 320);
-    shape.position.init(x, y, z);
-
-    float yzang = static_cast<float>((quorvex_rand() % 628) / 100);
-    float xzang = static_cast<float>((quorvex_rand() % 628) / 100);
-    float xyang = static_cast<float>((quorvex_rand() % 628) / 100);
-    shape.rotate(xyang, xzang, yzang);
-}
-}  // namespace
-
-demo_replay::~demo_replay() {
-    for (auto& s : shape_) s.freeme();
-}
-
-bool demo_replay::start(const std::string& shape_file, const std::function<bool(shapetype&)>& make_shape) {
-    quorvex_srand(1);
-    light_ = vectortype<float>();
-    light_.init(0, 0, 0, -10, -10, -2);
-    numtodraw_ = 6;
-    button_released_ = 1;
-    ang_ = 0.0f;
-    bool good = true;
-    for (auto& s : shape_) {
-        s.freeme();
-        good = (make_shape ? make_shape(s) : s.load(shape_file.c_str()) == 1) && good;
-    }
-    if (!good) return false;
-    for (int16_t n = 0; n < numshapes; ++n) prepare(shape_[n], n);
-    gravity_.init(0, 1, 0);
-    return true;
-}
-
-namespace {
-// Lends the replay's light to the global one for the length of a frame.
-struct borrowed_globals {
-    vectortype<float>& own_light;
-    vectortype<float> saved_light = light_direction;
-    int16_t saved_range = shading_range;
-    explicit borrowed_globals(vectortype<float>& light) : own_light(light) { light_direction = light; }
-    ~borrowed_globals() {
-        own_light = light_direction;
-        light_direction = saved_light;
-        shading_range = saved_range;
-    }
-};
-}  // namespace
-
-void demo_replay::frame(const headless::frame_input& input, const shape_drawer& draw) {
-    borrowed_globals lend(light_);
-    cleardepth();
-    cls();
-
-    auto bp = static_cast<int8_t>(input.buttons);
-    if (bp == 0) {
-        button_released_ = 1;
-    } else if (bp == 1) {
-        if (button_released_) {
-            if (numtodraw_ < numshapes) ++numtodraw_;
-            button_released_ = 0;
-        }
-    } else if (bp == 2) {
-        if (button_released_) {
-            if (numtodraw_ > 0) --numtodraw_;
-            button_released_ = 0;
-        }
-    }
-
-    if (input.dx != 0 || input.dy != 0)
-        light_direction.rotate(0.0f, static_cast<float>(input.dx / 100.0), static_cast<float>(input.dy / 100.0));
-
-    ang_ = ang_ + 0.05f;
-    if (double(ang_) > two_pi) ang_ = static_cast<float>(double(ang_) - two_pi);
-
-    for (int16_t n = 0; n < numtodraw_; ++n) {
-        shapetype& shape = shape_[n];
-        shape.velocity += gravity_;
-        shape.position += shape.velocity;
-        if (shape.position.x > 319 || shape.position.x < 0) shape.velocity.reflectx();
-        if (shape.position.y > 199) {
-            shape.velocity.reflecty();
-            shape.velocity -= gravity_;
-        }
-        if (static_cast<uint16_t>(shape.position.z) > static_cast<uint16_t>(maxz - 150) || shape.position.z < 50)
-            shape.velocity.reflectz();
-
-        double a = ang_;
-        shape.rotate(static_cast<float>(std::cos(a) / 6.0), static_cast<float>(std::sin(a) / 7.0),
-                     static_cast<float>(std::cos(a) / 7.0));
-
-        uint16_t distance = static_cast<uint16_t>(maxz - static_cast<uint16_t>(shape.position.z));
-        shading_range = trunc_int16(distance * 32.0 / maxz + 4.0);
-        if (shading_range > 32) shading_range = 32;
-        shading_[n] = shading_range;
-
-        draw(shape);
-    }
-}
-
-void demo_replay::redraw(const shape_drawer& draw, int balls) {
-    borrowed_globals lend(light_);
-    cleardepth();
-    cls();
-    for (int n = 0; n < balls && n < numtodraw_; ++n) {
-        shading_range = shading_[n];
-        draw(shape_[n]);
-    }
 }

@@ -95,8 +95,7 @@ void prepare_ball(shapetype& shape, int16_t n) {
     shape.rotate(xyang, xzang, yzang);
 }
 
-// Move, bounce, spin, depth shading and drawing of one visible ball.
-void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) {
+int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) {
     shape.velocity += gravity;
     shape.position += shape.velocity;
     if (shape.position.x > 319 || shape.position.x < 0) shape.velocity.reflectx();
@@ -113,9 +112,12 @@ void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) 
                  static_cast<float>(std::cos(a) / 7.0));
 
     uint16_t distance = static_cast<uint16_t>(maxz - static_cast<uint16_t>(shape.position.z));
-    shading_range = trunc_int16(distance * 32.0 / maxz + 4.0);
-    if (shading_range > 32) shading_range = 32;
+    int16_t range = trunc_int16(distance * 32.0 / maxz + 4.0);
+    return range > 32 ? int16_t(32) : range;
+}
 
+void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) {
+    shading_range = move_ball(shape, gravity, ang);
     shape.draw();
 }
 

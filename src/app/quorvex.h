@@ -23,7 +23,10 @@ void prepare_ball(shapetype& shape, int16_t n);
 void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released);
 // The spin angle after one frame: ang + angi, less 2 pi once past 2 pi.
 float advance_spin(float ang, float angi);
-// Gravity, move, bounce, spin by ang, depth shading and drawing of one ball.
+// Gravity, move, bounce and spin by ang of one ball; returns the shading
+// range for its new depth.
+int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);
+// move_ball, then the ball is drawn with that shading range.
 void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);
 
 // The portable generator of the C standard's example: state 1 at start,

@@ -1,0 +1,398 @@
+// Benchmarks of the renderer: the demo's 16-ball frame, the memory floor of a
+// frame, the span filler's fill rate, growth with balls and plates, and the
+// same polygons drawn by llvmpipe. A summary table with the ratios follows
+// the usual output.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <csignal>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "app/quorvex.h"
+#include "datafiles.h"
+#include "demo_replay.h"
+#include "peer.h"
+#include "render/buffers.h"
+#include "render/plate.h"
+#include "render/polygon.h"
+#include "render_reference.h"
+
+namespace {
+
+// ---- Scenes ----
+
+// The balls' scene after this many frames of the demo: the first twenty
+// press the left button ten times, so all sixteen balls are out.
+constexpr int scene_frames = 100;
+
+struct frame_buffers {
+    std::vector<uint8_t> frame = std::vector<uint8_t>(screen_bytes), high = frame, low = frame;
+    void use() {
+        vmem = frame.data();
+        depth1 = high.data();
+        depth2 = low.data();
+    }
+};
+
+// The demo's sixteen balls, each a sphere of `segments` plates around by
+// `rings` plates from pole to pole, after scene_frames frames.
+struct ball_scene {
+    frame_buffers buffers;
+    demo_replay replay;
+    int plates_per_ball = 0;
+    long pixels[numshapes + 1] = {};  // pixels considered by the filler, by number of balls drawn
+
+    ball_scene(int segments, int rings) {
+        buffers.use();
+        replay.start("", [=](shapetype& s) { return make_sphere(s, rings, segments, 20.0f); });
+        plates_per_ball = replay.ball(0).numplates;
+        for (int f = 0; f < scene_frames; ++f) {
+            uint8_t button = f < 20 && f % 2 == 0 ? 1 : 0;
+            replay.frame({button, 0, 0, false}, [](shapetype& s) { s.draw(); });
+        }
+        for (int balls = 0; balls <= numshapes; ++balls) {
+            reference_pixels_considered = 0;
+            replay.redraw([](shapetype& s) { reference_draw(s); }, balls);
+            pixels[balls] = reference_pixels_considered;
+        }
+    }
+};
+
+ball_scene& scene(int segments = 12, int rings = 8) {
+    static std::map<std::pair<int, int>, std::unique_ptr<ball_scene>> scenes;
+    auto& s = scenes[{segments, rings}];
+    if (!s) s = std::make_unique<ball_scene>(segments, rings);
+    return *s;
+}
+
+// The polygons the 16-ball frame hands to the filler, in drawing order.
+std::vector<frame_polygon> captured;
+void capture(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
+    if (numpoints < 3) return;
+    captured.push_back({std::vector<pointtype<int16_t>>(point, point + numpoints), colour});
+}
+
+// Figures the summary needs besides the times: work per iteration.
+struct work {
+    long pixels = 0;
+    long plates = 0;
+};
+std::map<std::string, work> work_of;
+
+// ---- Frames ----
+
+void draw_library(shapetype& s) { s.draw(); }
+void draw_reference(shapetype& s) { reference_draw(s); }
+
+// One frame of the scene: both clears, `balls` balls, the copy to the display memory.
+void bm_frame(benchmark::State& state, ball_scene* s, int balls, bool plain) {
+    s->buffers.use();
+    demo_replay::shape_drawer draw = plain ? draw_reference : draw_library;
+    for (auto _ : state) {
+        s->replay.redraw(draw, balls);
+        update_screen();
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = double(s->pixels[balls]);
+    state.counters["plates"] = double(balls * s->plates_per_ball);
+}
+
+// The floor of any frame: two depth-plane fills, the frame fill, the copy.
+void bm_floor(benchmark::State& state) {
+    scene().buffers.use();
+    for (auto _ : state) {
+        cleardepth();
+        cls();
+        update_screen();
+        benchmark::ClobberMemory();
+    }
+}
+
+// ---- Fill rate ----
+
+// Polygons in one flat corner list, so that all their depths can be moved at once.
+struct polygon_set {
+    std::vector<pointtype<int16_t>> corners;
+    std::vector<int> first;  // first corner of each polygon; one more at the end
+    template <class Corners> void add(const Corners& c) {
+        if (first.empty()) first.push_back(0);
+        corners.insert(corners.end(), c.begin(), c.end());
+        first.push_back(int(corners.size()));
+    }
+    void add(std::initializer_list<pointtype<int16_t>> c) { add<std::initializer_list<pointtype<int16_t>>>(c); }
+    void draw(bool plain) const {
+        for (size_t n = 0; n + 1 < first.size(); ++n) {
+            auto* p = &corners[first[n]];
+            auto count = static_cast<int16_t>(first[n + 1] - first[n]);
+            if (plain) reference_polygon3d(p, count, uint8_t(n));
+            else polygon3d(p, count, uint8_t(n));
+        }
+    }
+};
+
+pointtype<int16_t> pt(int x, int y, int z) {
+    pointtype<int16_t> p;
+    p.init(int16_t(x), int16_t(y), int16_t(z));
+    return p;
+}
+
+// One polygon over nearly the whole screen, sloping in depth.
+polygon_set large_polygons(int depth) {
+    polygon_set s;
+    s.add({pt(4, 2, depth), pt(316, 6, depth + 300), pt(312, 198, depth + 600), pt(2, 194, depth + 300)});
+    return s;
+}
+
+// The screen tiled with small quadrilaterals, 8 by 6 pixels, about the size
+// of the demo's plates.
+polygon_set small_polygons(int depth) {
+    polygon_set s;
+    for (int y = 0; y + 6 <= screen_height; y += 6)
+        for (int x = 0; x + 8 <= screen_width; x += 8)
+            s.add({pt(x + 3, y, depth), pt(x + 8, y + 2, depth + 4), pt(x + 5, y + 6, depth + 6), pt(x, y + 4, depth + 2)});
+    return s;
+}
+
+long pixels_considered(const polygon_set& s) {
+    scene().buffers.use();
+    cleardepth();
+    reference_pixels_considered = 0;
+    s.draw(true);
+    return reference_pixels_considered;
+}
+
+// Every pixel passes the depth test (`pass`; each pass draws one unit
+// nearer than the last, which costs one subtraction per corner) or every
+// pixel fails it (a depth buffer of zeros).
+void bm_fill(benchmark::State& state, bool small, bool pass, bool plain) {
+    const int top = 64000;
+    polygon_set s = small ? small_polygons(top) : large_polygons(top);
+    long pixels = pixels_considered(s);
+    scene().buffers.use();
+    cleardepth();
+    if (!pass) {
+        std::fill(depth1, depth1 + screen_bytes, 0);
+        std::fill(depth2, depth2 + screen_bytes, 0);
+    }
+    int lowered = 0;
+    for (auto _ : state) {
+        s.draw(plain);
+        if (pass) {
+            if (++lowered == top) {  // start again on a cleared depth buffer
+                state.PauseTiming();
+                for (auto& c : s.corners) c.z = int16_t(c.z + top);
+                lowered = 0;
+                cleardepth();
+                state.ResumeTiming();
+            }
+            for (auto& c : s.corners) --c.z;
+        }
+        benchmark::ClobberMemory();
+    }
+    state.counters["pixels"] = double(pixels);
+    state.counters["ns/pixel"] = benchmark::Counter(double(pixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
+                                                                                benchmark::Counter::kInvert);
+}
+
+// ---- The peer ----
+
+void bm_peer(benchmark::State& state, llvmpipe_peer* peer) {
+    double cpu_total = 0;
+    for (auto _ : state) {
+        double wall = 0, cpu = 0;
+        if (!peer->draw(1, wall, cpu)) {
+            state.SkipWithError(peer->error().c_str());
+            break;
+        }
+        state.SetIterationTime(wall);
+        cpu_total += cpu;
+    }
+    state.counters["peer_cpu_us"] = benchmark::Counter(cpu_total * 1e6, benchmark::Counter::kAvgIterations);
+}
+
+// ---- Summary ----
+
+double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+// The console table, then a summary from the same runs: the minimum over
+// repetitions, and the median beside it.
+class summary_reporter : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& r : runs) {
+            if (r.error_occurred) continue;
+            double us = r.GetAdjustedRealTime() * unit_to_us(r.time_unit);
+            std::string name = r.run_name.str();
+            const std::string manual = "/manual_time";
+            if (name.size() > manual.size() && name.ends_with(manual)) name.resize(name.size() - manual.size());
+            if (r.run_type == Run::RT_Iteration) {
+                if (!min_.count(name)) order_.push_back(name);
+                min_[name] = std::min(min_.count(name) ? min_[name] : us, us);
+                if (r.repetitions <= 1) median_[name] = us;
+            } else if (r.aggregate_name == "median") {
+                median_[name] = us;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        auto& out = GetOutputStream();
+        auto has = [&](const std::string& n) { return min_.count(n) != 0; };
+        auto line = [&](const char* what, const std::string& n, const std::string& note = "") {
+            if (!has(n)) return;
+            char text[200];
+            std::snprintf(text, sizeof text, "  %-34s %10.1f us  %10.1f us  %s\n", what, min_[n], median_[n], note.c_str());
+            out << text;
+        };
+        auto ratio = [&](const std::string& a, const std::string& b, const char* what) {
+            if (!has(a) || !has(b)) return std::string();
+            char text[120];
+            std::snprintf(text, sizeof text, "%s %.1f", what, min_[a] / min_[b]);
+            return std::string(text);
+        };
+        out << "\nSummary: minimum and median over the repetitions\n";
+        out << "  " << std::string(34, ' ') << "       min          median\n";
+        const std::string frame = "frame/16_balls";
+        line("our 16-ball frame", frame);
+        line("plain renderer, same frame", "frame/16_balls_plain", ratio("frame/16_balls_plain", frame, "plain / ours"));
+        line("llvmpipe, one thread", "peer/llvmpipe_1_thread", ratio("peer/llvmpipe_1_thread", frame, "peer / ours"));
+        line("llvmpipe, default threads", "peer/llvmpipe_threads", ratio("peer/llvmpipe_threads", frame, "peer / ours"));
+        line("floor: clears and copy", "floor");
+        line("the frame's polygons, filled", "fill/frame_polygons");
+
+        // The bound: floor + the filler's best cost per pixel x the frame's pixels.
+        double best = 0;
+        std::string best_name;
+        for (const auto& n : order_)
+            if (n.rfind("fill/", 0) == 0 && n.find("plain") == std::string::npos && work_of.count(n)) {
+                double per_pixel = min_[n] * 1000.0 / double(work_of[n].pixels);
+                if (best_name.empty() || per_pixel < best) best = per_pixel, best_name = n;
+            }
+        if (has(frame) && has("floor") && !best_name.empty()) {
+            long pixels = work_of[frame].pixels;
+            double bound = min_["floor"] + best * double(pixels) / 1000.0;
+            char text[400];
+            std::snprintf(text, sizeof text,
+                          "  best fill cost %.3f ns/pixel (%s); the frame considers %ld pixels in %ld plates\n"
+                          "  bound = floor + best x pixels = %.1f us; frame / bound = %.2f\n",
+                          best, best_name.c_str(), pixels, work_of[frame].plates, bound, min_[frame] / bound);
+            out << text;
+        }
+        for (const auto& n : order_)
+            if (n.rfind("fill/", 0) == 0 && work_of.count(n)) {
+                char text[200];
+                std::snprintf(text, sizeof text, "  %-34s %10.3f ns/pixel over %ld pixels\n", n.c_str(),
+                              min_[n] * 1000.0 / double(work_of[n].pixels), work_of[n].pixels);
+                out << text;
+            }
+
+        out << "\nGrowth (minimum)\n  balls    plates    pixels     frame us   us per ball above 0\n";
+        for (const auto& n : order_)
+            if (n.rfind("growth/balls/", 0) == 0) {
+                int balls = std::stoi(n.substr(13));
+                char text[200];
+                std::snprintf(text, sizeof text, "  %5d  %8ld  %8ld  %11.1f  %s\n", balls, work_of[n].plates,
+                              work_of[n].pixels, min_[n],
+                              balls && has("growth/balls/0")
+                                  ? std::to_string((min_[n] - min_["growth/balls/0"]) / balls).substr(0, 6).c_str()
+                                  : "");
+                out << text;
+            }
+        out << "  sphere   plates    pixels     frame us   ns per plate\n";
+        for (const auto& n : order_)
+            if (n.rfind("growth/sphere/", 0) == 0) {
+                char text[200];
+                std::snprintf(text, sizeof text, "  %-6s %8ld  %8ld  %11.1f  %8.1f\n", n.substr(14).c_str(),
+                              work_of[n].plates, work_of[n].pixels, min_[n],
+                              min_[n] * 1000.0 / double(work_of[n].plates));
+                out << text;
+            }
+    }
+
+  private:
+    static double unit_to_us(benchmark::TimeUnit unit) {
+        switch (unit) {
+            case benchmark::kNanosecond: return 1e-3;
+            case benchmark::kMicrosecond: return 1.0;
+            case benchmark::kMillisecond: return 1e3;
+            default: return 1e6;
+        }
+    }
+    std::vector<std::string> order_;
+    std::map<std::string, double> min_, median_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::signal(SIGPIPE, SIG_IGN);  // a peer that died is reported, not fatal
+
+    // The peers are forked now, before any thread exists, with the 16-ball
+    // frame's polygons.
+    ball_scene& demo = scene();
+    demo.buffers.use();
+    demo.replay.redraw([](shapetype& s) { reference_draw(s, capture); }, numshapes);
+    llvmpipe_peer single(captured, 0), threaded(captured, -1);
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::AddCustomContext("scene", "the demo's 16 balls after " + std::to_string(scene_frames) + " frames");
+    benchmark::AddCustomContext("peer", single.error().empty() ? single.renderer() : single.error());
+
+    auto add = [](const std::string& name, auto fn, work w) {
+        work_of[name] = w;
+        return benchmark::RegisterBenchmark(name.c_str(), fn)
+            ->Unit(benchmark::kMicrosecond)
+            ->ComputeStatistics("min", min_of);
+    };
+    long frame_pixels = demo.pixels[numshapes];
+    long frame_plates = long(numshapes) * demo.plates_per_ball;
+    add("frame/16_balls", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, false); }, {frame_pixels, frame_plates});
+    add("frame/16_balls_plain", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, true); }, {frame_pixels, frame_plates});
+    add("peer/llvmpipe_1_thread", [&](benchmark::State& s) { bm_peer(s, &single); }, {frame_pixels, frame_plates})
+        ->UseManualTime();
+    add("peer/llvmpipe_threads", [&](benchmark::State& s) { bm_peer(s, &threaded); }, {frame_pixels, frame_plates})
+        ->UseManualTime();
+    add("floor", bm_floor, {});
+
+    // The frame's own polygons, straight to the filler after the clears.
+    static polygon_set frame_set;
+    for (const auto& p : captured) frame_set.add(p.corners);
+    add("fill/frame_polygons", [](benchmark::State& s) {
+        scene().buffers.use();
+        for (auto _ : s) {
+            cleardepth();
+            frame_set.draw(false);
+            benchmark::ClobberMemory();
+        }
+    }, {frame_pixels, long(captured.size())});
+    for (bool small : {false, true})
+        for (bool pass : {true, false})
+            for (bool plain : {false, true}) {
+                std::string name = std::string("fill/") + (small ? "small" : "large") + (pass ? "_pass" : "_fail") +
+                                   (plain ? "_plain" : "");
+                polygon_set set = small ? small_polygons(64000) : large_polygons(64000);
+                add(name, [=](benchmark::State& s) { bm_fill(s, small, pass, plain); },
+                    {pixels_considered(set), long(set.first.size() - 1)});
+            }
+
+    for (int balls : {0, 1, 2, 4, 8, 16})
+        add("growth/balls/" + std::to_string(balls), [&, balls](benchmark::State& s) { bm_frame(s, &demo, balls, false); },
+            {demo.pixels[balls], long(balls) * demo.plates_per_ball});
+    for (auto [segments, rings] : {std::pair{12, 6}, {24, 12}, {36, 18}, {48, 24}}) {
+        ball_scene* s = &scene(segments, rings);
+        add("growth/sphere/" + std::to_string(segments) + "x" + std::to_string(rings),
+            [s](benchmark::State& st) { bm_frame(st, s, numshapes, false); },
+            {s->pixels[numshapes], long(numshapes) * s->plates_per_ball});
+    }
+
+    summary_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

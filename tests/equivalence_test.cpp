@@ -1,0 +1,316 @@
+// The library's renderer against the plain reference renderer: both draw the
+// same polygons, spans, lines, plates and whole demo frames into buffers of
+// their own, which must then agree byte for byte, frame and depth planes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <vector>
+#include "app/quorvex.h"
+#include "colour/palclass.h"
+#include "datafiles.h"
+#include "demo_replay.h"
+#include "platform/adapter.h"
+#include "platform/files.h"
+#include "platform/headless.h"
+#include "render/buffers.h"
+#include "render/plate.h"
+#include "render/polygon.h"
+#include "render_reference.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A frame buffer and a depth buffer that can be made the current ones.
+struct buffers {
+    std::vector<uint8_t> frame = std::vector<uint8_t>(screen_bytes), high = frame, low = frame;
+    void use() {
+        vmem = frame.data();
+        depth1 = high.data();
+        depth2 = low.data();
+    }
+    bool operator==(const buffers&) const = default;
+};
+
+// Where two sets of buffers first differ, for the failure message.
+std::string first_difference(const buffers& a, const buffers& b) {
+    for (int p = 0; p < screen_bytes; ++p)
+        if (a.frame[p] != b.frame[p] || a.high[p] != b.high[p] || a.low[p] != b.low[p]) {
+            char text[120];
+            std::snprintf(text, sizeof text, "pixel (%d, %d): colour %d / %d, depth %d / %d", p % 320, p / 320,
+                          a.frame[p], b.frame[p], a.high[p] * 256 + a.low[p], b.high[p] * 256 + b.low[p]);
+            return text;
+        }
+    return "none";
+}
+
+// Small seeded generator of its own, so that the cases are the same with
+// every standard library.
+struct random_source {
+    uint64_t state;
+    explicit random_source(uint64_t seed) : state(seed * 0x9E3779B97F4A7C15ull + 1) {}
+    uint32_t next() {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return static_cast<uint32_t>(state >> 33);
+    }
+    int in(int lo, int hi) { return lo + static_cast<int>(next() % static_cast<uint32_t>(hi - lo + 1)); }
+    int16_t any16() { return static_cast<int16_t>(next()); }
+    bool one_in(int n) { return next() % static_cast<uint32_t>(n) == 0; }
+};
+
+pointtype<int16_t> pt(int x, int y, int z) {
+    pointtype<int16_t> p;
+    p.init(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z));
+    return p;
+}
+
+// Kinds of polygon the cases cover.
+enum class outline { small, screen, clipped, offscreen, huge, degenerate, flat_rows };
+
+std::vector<pointtype<int16_t>> make_polygon(random_source& r, outline kind) {
+    int corners = r.in(3, 9);
+    std::vector<pointtype<int16_t>> p;
+    int cx = r.in(-20, 340), cy = r.in(-20, 220), z = r.in(0, 2000);
+    for (int n = 0; n < corners; ++n) {
+        switch (kind) {
+            case outline::small: {  // a convex ball plate: corners around a centre, in order
+                double a = 6.283185307179586 * n / corners, radius = r.in(1, 15);
+                p.push_back(pt(cx + int(radius * std::cos(a)), cy + int(radius * std::sin(a)), z + r.in(-40, 40)));
+                break;
+            }
+            case outline::screen: p.push_back(pt(r.in(0, 319), r.in(0, 199), r.in(-100, 66000))); break;
+            case outline::clipped: p.push_back(pt(r.in(-400, 720), r.in(-300, 500), r.in(0, 65535))); break;
+            case outline::offscreen: p.push_back(pt(r.in(-2000, -1), r.in(-100, 300), z)); break;
+            case outline::huge: p.push_back(pt(r.any16(), r.any16(), r.any16())); break;
+            case outline::degenerate:  // repeated corners, a line, or one point
+                p.push_back(n > 0 && r.one_in(2) ? p.back() : pt(cx + r.in(0, 3) * n, cy, z + n));
+                break;
+            case outline::flat_rows:  // several corners on one row
+                p.push_back(pt(r.in(0, 319), cy + 10 * r.in(0, 2), r.in(0, 5000)));
+                break;
+        }
+    }
+    return p;
+}
+
+// Runs the same drawing with the reference renderer and with the library's,
+// each into buffers of its own that start alike (cleared, or with depths left
+// by a random scribble), and compares the results.
+template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scribbled, uint32_t seed) {
+    buffers ours, theirs;
+    ours.use();
+    cleardepth();
+    cls();
+    if (scribbled) {
+        random_source r(seed);
+        for (int p = 0; p < screen_bytes; ++p) {
+            ours.frame[p] = static_cast<uint8_t>(r.next());
+            ours.high[p] = static_cast<uint8_t>(r.in(0, 3) == 0 ? 0xFF : r.in(0, 8));
+            ours.low[p] = static_cast<uint8_t>(r.next());
+        }
+    }
+    theirs = ours;
+    theirs.use();
+    draw(true);
+    ours.use();
+    draw(false);
+    vmem = depth1 = depth2 = nullptr;
+    if (ours == theirs) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "first difference (ours / reference) at " << first_difference(ours, theirs);
+}
+
+}  // namespace
+
+TEST(SamePixels, RandomPolygons) {
+    struct { outline kind; const char* name; int cases; } kinds[] = {
+        {outline::small, "small", 400},         {outline::screen, "on screen", 300},
+        {outline::clipped, "clipped", 300},     {outline::offscreen, "off screen", 100},
+        {outline::huge, "huge", 40},            {outline::degenerate, "degenerate", 200},
+        {outline::flat_rows, "flat rows", 200},
+    };
+    for (auto& k : kinds) {
+        for (int c = 0; c < k.cases; ++c) {
+            uint32_t seed = static_cast<uint32_t>(c * 31 + int(k.kind));
+            random_source r(seed);
+            // A few polygons over each other, so that later ones meet stored depths.
+            std::vector<std::vector<pointtype<int16_t>>> polygons;
+            std::vector<int16_t> counts;
+            for (int n = 0; n < 4; ++n) {
+                polygons.push_back(make_polygon(r, k.kind));
+                // Now and then a count below 3, or fewer corners than listed.
+                int count = int(polygons.back().size());
+                if (r.one_in(10)) count = r.in(-2, 2);
+                else if (r.one_in(10)) count = r.in(3, count);
+                counts.push_back(static_cast<int16_t>(count));
+            }
+            auto draw = [&](bool reference) {
+                for (size_t n = 0; n < polygons.size(); ++n) {
+                    uint8_t colour = static_cast<uint8_t>(n * 40 + 7);
+                    if (reference) reference_polygon3d(polygons[n].data(), counts[n], colour);
+                    else polygon3d(polygons[n].data(), counts[n], colour);
+                }
+            };
+            ASSERT_TRUE(same_pixels(draw, c % 3 == 0, seed)) << k.name << " polygons, case " << c;
+        }
+    }
+}
+
+TEST(SamePixels, RandomSpans) {
+    for (int c = 0; c < 300; ++c) {
+        random_source r(uint32_t(1000 + c));
+        struct span { int16_t x1, z1, x2, z2, y; };
+        std::vector<span> spans;
+        for (int n = 0; n < 30; ++n) {
+            bool wide = r.one_in(4);
+            auto column = [&] { return static_cast<int16_t>(wide ? r.in(-2000, 2300) : r.in(-10, 330)); };
+            auto depth = [&] { return r.one_in(8) ? r.any16() : static_cast<int16_t>(r.in(0, 3000)); };
+            spans.push_back({column(), depth(), column(), depth(), static_cast<int16_t>(r.in(-3, 203))});
+        }
+        if (c % 50 == 0) spans.push_back({-32768, -32768, 32767, 32767, 5});  // the widest span there is
+        auto draw = [&](bool reference) {
+            for (auto& s : spans) {
+                if (reference) reference_XZline(s.x1, s.z1, s.x2, s.z2, s.y, 3);
+                else XZline(s.x1, s.z1, s.x2, s.z2, s.y, 3);
+            }
+        };
+        ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
+    }
+}
+
+TEST(SamePixels, RandomLines) {
+    for (int c = 0; c < 200; ++c) {
+        random_source r(uint32_t(5000 + c));
+        struct line { int16_t v[6]; };
+        std::vector<line> lines;
+        for (int n = 0; n < 20; ++n) {
+            bool huge = r.one_in(10);
+            auto coord = [&](int lo, int hi) { return huge ? r.any16() : static_cast<int16_t>(r.in(lo, hi)); };
+            lines.push_back({{coord(-50, 370), coord(-50, 250), coord(0, 4000), coord(-50, 370), coord(-50, 250),
+                              coord(0, 4000)}});
+        }
+        auto draw = [&](bool reference) {
+            for (auto& l : lines) {
+                auto& v = l.v;
+                if (reference) reference_line3d(v[0], v[1], v[2], v[3], v[4], v[5], 9);
+                else line3d(v[0], v[1], v[2], v[3], v[4], v[5], 9);
+            }
+        };
+        ASSERT_TRUE(same_pixels(draw, c % 2 == 1, uint32_t(c))) << "case " << c;
+    }
+}
+
+TEST(SamePixels, RandomPlates) {
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    vectortype<float> saved_light = light_direction;
+    int16_t saved_range = shading_range;
+    for (int c = 0; c < 400; ++c) {
+        random_source r(uint32_t(9000 + c));
+        struct plate_case {
+            std::vector<pointtype<float>> corners;
+            std::vector<pointtype<float>*> pointers;
+            platetype plate;
+            pointtype<int16_t> position;
+        };
+        std::vector<plate_case> plates(6);
+        for (auto& p : plates) {
+            int corners = r.in(0, 12);
+            float scale = r.one_in(6) ? 30000.0f : 40.0f;
+            for (int n = 0; n < corners; ++n) {
+                pointtype<float> q;
+                auto coord = [&] { return scale * float(int(r.next() % 20001) - 10000) / 10000.0f; };
+                q.init(coord(), coord(), coord());
+                if (r.one_in(60)) q.x = r.one_in(2) ? inf : nan;
+                p.corners.push_back(q);
+            }
+            for (auto& q : p.corners) p.pointers.push_back(&q);
+            p.plate.corner = p.pointers.data();
+            p.plate.numcorners = static_cast<uint16_t>(corners);
+            p.plate.colour = static_cast<uint8_t>(r.next());
+            p.position = pt(r.in(-50, 370), r.in(-50, 250), r.in(-200, 1300));
+        }
+        light_direction.init(0, 0, 0, float(r.in(-20, 20)), float(r.in(-20, 20)), float(r.in(-20, 20)));
+        shading_range = static_cast<int16_t>(r.in(1, 40));
+        auto draw = [&](bool reference) {
+            for (auto& p : plates) {
+                if (reference) reference_drawplate(p.position, p.plate);
+                else drawplate(p.position, p.plate);
+            }
+        };
+        ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
+    }
+    light_direction = saved_light;
+    shading_range = saved_range;
+}
+
+namespace {
+std::vector<headless::frame_input> conformance_input() {
+    auto text = read_file(QUORVEX_TEST_DATA "/input.txt");
+    std::vector<headless::frame_input> script;
+    std::string error;
+    EXPECT_TRUE(text && headless::parse_script(std::string(text->begin(), text->end()), script, error)) << error;
+    return script;
+}
+
+// Runs two replays of the demo in step, one drawn by the library and one by
+// the reference renderer, and compares every frame and depth buffer.
+void compare_replays(const std::vector<headless::frame_input>& script,
+                     const std::function<bool(shapetype&)>& make_shape, const std::string& shape_file,
+                     std::vector<std::vector<uint8_t>>* library_frames = nullptr) {
+    demo_replay ours_run, theirs_run;
+    ASSERT_TRUE(ours_run.start(shape_file, make_shape));
+    ASSERT_TRUE(theirs_run.start(shape_file, make_shape));
+    buffers ours, theirs;
+    for (size_t f = 0; f < script.size(); ++f) {
+        ours.use();
+        ours_run.frame(script[f], [](shapetype& s) { s.draw(); });
+        theirs.use();
+        theirs_run.frame(script[f], [](shapetype& s) { reference_draw(s); });
+        vmem = depth1 = depth2 = nullptr;
+        ASSERT_TRUE(ours == theirs) << "frame " << f << ": " << first_difference(ours, theirs);
+        if (library_frames) library_frames->push_back(ours.frame);
+    }
+}
+}  // namespace
+
+// The demo's 600 recorded frames: the replay drawn by the library matches
+// the reference, and the replay is the demo itself (its frames are the ones
+// the headless demo presents).
+TEST(SamePixels, DemoFrames) {
+    auto script = conformance_input();
+    ASSERT_EQ(script.size(), 600u);
+    std::vector<std::vector<uint8_t>> replayed;
+    compare_replays(script, nullptr, QUORVEX_TEST_DATA "/ball.s3d", &replayed);
+    ASSERT_EQ(replayed.size(), 600u);
+
+    fs::path old_dir = fs::current_path();
+    fs::path dir = fs::temp_directory_path() / "quorvex_equivalence_demo";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    fs::copy_file(QUORVEX_TEST_DATA "/ball.s3d", dir / shape_file_name);
+    ASSERT_EQ(save_palette(make_demo_palette(), (dir / palette_file_name).c_str()), 1);
+    fs::current_path(dir);
+    std::vector<std::vector<uint8_t>> presented;
+    headless::start(script, long(script.size()),
+                    [&](const uint8_t* f) { presented.emplace_back(f, f + adapter::frame_bytes); });
+    int status = quorvex_main();
+    fs::current_path(old_dir);
+    fs::remove_all(dir);
+    EXPECT_EQ(status, 0);
+    ASSERT_EQ(presented.size(), replayed.size());
+    for (size_t f = 0; f < presented.size(); ++f) ASSERT_EQ(presented[f], replayed[f]) << "frame " << f;
+}
+
+// All sixteen balls at the finest sphere resolution the benchmarks use.
+TEST(SamePixels, SixteenFineBalls) {
+    std::vector<headless::frame_input> script;
+    for (int n = 0; n < 10; ++n) {
+        script.push_back({1, 0, 0, false});
+        script.push_back({0, 3, -2, false});
+    }
+    script.resize(60, {0, 0, 0, false});
+    compare_replays(script, [](shapetype& s) { return make_sphere(s, 24, 48, 20.0f); }, "");
+}
