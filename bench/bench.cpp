@@ -3,6 +3,7 @@
 // same polygons drawn by llvmpipe. A summary table with the ratios follows
 // the usual output.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -221,22 +222,30 @@ double min_of(const std::vector<double>& v) { return *std::min_element(v.begin()
 // repetitions, and the median beside it.
 class summary_reporter : public benchmark::ConsoleReporter {
   public:
+    summary_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override {
+        std::vector<Run> shown;
         for (const auto& r : runs) {
+            // The table shows single runs, or the minimum and median of repetitions.
+            bool aggregate = r.run_type == Run::RT_Aggregate;
+            if (aggregate ? r.aggregate_name == "min" || r.aggregate_name == "median" : r.repetitions <= 1)
+                shown.push_back(r);
             if (r.error_occurred) continue;
             double us = r.GetAdjustedRealTime() * unit_to_us(r.time_unit);
             std::string name = r.run_name.str();
             const std::string manual = "/manual_time";
             if (name.size() > manual.size() && name.ends_with(manual)) name.resize(name.size() - manual.size());
-            if (r.run_type == Run::RT_Iteration) {
-                if (!min_.count(name)) order_.push_back(name);
+            if (!min_.count(name)) order_.push_back(name);
+            if (!aggregate) {
                 min_[name] = std::min(min_.count(name) ? min_[name] : us, us);
                 if (r.repetitions <= 1) median_[name] = us;
+            } else if (r.aggregate_name == "min") {
+                min_[name] = us;
             } else if (r.aggregate_name == "median") {
                 median_[name] = us;
             }
         }
-        ConsoleReporter::ReportRuns(runs);
+        if (!shown.empty()) ConsoleReporter::ReportRuns(shown);
     }
 
     void Finalize() override {

@@ -13,35 +13,18 @@ int16_t centery = 100;
 namespace {
 constexpr double pi = 3.141592653589793;
 
-// Edge vector between two corners: differences in double, truncated to 32 bits.
-vectortype<int32_t> edge(const pointtype<float>& from, const pointtype<float>& to) {
-    vectortype<int32_t> v;
-    v.init(trunc_int32(double(to.x) - double(from.x)), trunc_int32(double(to.y) - double(from.y)),
-           trunc_int32(double(to.z) - double(from.z)));
-    return v;
-}
-
 // True when trunc(v) fits [lo, hi]; false for NaN and infinities.
 bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
 
-// A plate is drawn only when every value it turns into an integer fits its
-// type: the spanning edges in 32 bits, each screen point and depth in 16 bits.
-// Corners that are not finite fail the same tests.
-bool in_range(const pointtype<int16_t>& position, const platetype& plate, int16_t c2, int16_t c3) {
-    const pointtype<float>& o = *plate.corner[0];
-    for (int16_t c : {c2, c3}) {
-        const pointtype<float>& p = *plate.corner[c];
-        for (double d : {double(p.x) - double(o.x), double(p.y) - double(o.y), double(p.z) - double(o.z)})
-            if (!truncates_into(d, INT32_MIN, INT32_MAX)) return false;
-    }
-    for (uint16_t n = 0; n < plate.numcorners; ++n) {
-        const pointtype<float>& c = *plate.corner[n];
-        float ratio = static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
-        if (!truncates_into(double(position.x) + double(c.x) * double(ratio), INT16_MIN, INT16_MAX) ||
-            !truncates_into(double(position.y) + double(c.y) * double(ratio), INT16_MIN, INT16_MAX) ||
-            !truncates_into(double(position.z) + double(c.z), INT16_MIN, INT16_MAX))
-            return false;
-    }
+// Edge vector between two corners: differences in double, truncated to 32
+// bits; false when a difference does not fit (or is not finite).
+bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<int32_t>& v) {
+    double dx = double(to.x) - double(from.x), dy = double(to.y) - double(from.y), dz = double(to.z) - double(from.z);
+    if (!truncates_into(dx, INT32_MIN, INT32_MAX) || !truncates_into(dy, INT32_MIN, INT32_MAX) ||
+        !truncates_into(dz, INT32_MIN, INT32_MAX))
+        return false;
+    // In range, the conversion truncates toward zero.
+    v.init(static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dz));
     return true;
 }
 }  // namespace
@@ -57,6 +40,21 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
         return;  // a plate without corner storage is left out
     }
 
+    // A plate is drawn only when every value it turns into an integer fits
+    // its type: the spanning edges in 32 bits, each screen point and depth in
+    // 16 bits. Corners that are not finite fail the same tests.
+    for (uint16_t n = 0; n < plate.numcorners; ++n) {
+        const pointtype<float>& c = *plate.corner[n];
+        float ratio = static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
+        double x = double(position.x) + double(c.x) * double(ratio);
+        double y = double(position.y) + double(c.y) * double(ratio);
+        double z = double(position.z) + double(c.z);
+        if (!truncates_into(x, INT16_MIN, INT16_MAX) || !truncates_into(y, INT16_MIN, INT16_MAX) ||
+            !truncates_into(z, INT16_MIN, INT16_MAX))
+            return;
+        drawpoint[n].init(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z));
+    }
+
     int16_t c1 = 0, c2, c3;
     if (plate.numcorners < 5) {
         c2 = 1;
@@ -65,22 +63,15 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
         c2 = static_cast<int16_t>(plate.numcorners / 4);
         c3 = static_cast<int16_t>(plate.numcorners / 2);
     }
-    if (!in_range(position, plate, c2, c3)) return;  // would leave its integer types
-    vectortype<int32_t> v1 = edge(*plate.corner[c1], *plate.corner[c2]);
-    vectortype<int32_t> v2 = edge(*plate.corner[c1], *plate.corner[c3]);
+    vectortype<int32_t> v1, v2;
+    if (!edge(*plate.corner[c1], *plate.corner[c2], v1) || !edge(*plate.corner[c1], *plate.corner[c3], v2)) return;
     vectortype<int32_t> normal = v1 * v2;
     if (normal.deltaz < 0) normal *= -1.0f;  // both faces of a plate shade alike
 
+    // The angle lies in 0..pi, so the shade is finite and its conversion truncates.
     double shade = double(rel_ang(light_direction, normal)) / pi * double(int16_t(shading_range - 1)) +
                    double(plate.colour);
-    auto colour = static_cast<uint8_t>(trunc_int32(shade));
+    auto colour = static_cast<uint8_t>(static_cast<int32_t>(shade));
 
-    for (uint16_t n = 0; n < plate.numcorners; ++n) {
-        const pointtype<float>& c = *plate.corner[n];
-        float ratio = static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
-        drawpoint[n].init(trunc_int16(double(position.x) + double(c.x) * double(ratio)),
-                          trunc_int16(double(position.y) + double(c.y) * double(ratio)),
-                          trunc_int16(double(position.z) + double(c.z)));
-    }
     polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
 }
