@@ -234,6 +234,7 @@ TEST(SamePixels, RandomPlates) {
         }
         light_direction.init(0, 0, 0, float(r.in(-20, 20)), float(r.in(-20, 20)), float(r.in(-20, 20)));
         shading_range = static_cast<int16_t>(r.in(1, 40));
+        maxz = c % 3 == 0 ? 1000 : 1024;  // a depth limit that is not a power of two, too
         auto draw = [&](bool reference) {
             for (auto& p : plates) {
                 if (reference) reference_drawplate(p.position, p.plate);
@@ -244,6 +245,7 @@ TEST(SamePixels, RandomPlates) {
     }
     light_direction = saved_light;
     shading_range = saved_range;
+    maxz = 1024;
 }
 
 namespace {

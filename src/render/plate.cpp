@@ -43,9 +43,14 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
     // A plate is drawn only when every value it turns into an integer fits
     // its type: the spanning edges in 32 bits, each screen point and depth in
     // 16 bits. Corners that are not finite fail the same tests.
+    // Dividing by a power of two is exact, and so is multiplying by its inverse.
+    const double depth_range = maxz;
+    const bool exact_inverse = maxz != 0 && (maxz & (maxz - 1)) == 0;
+    const double inverse = 1.0 / depth_range;
     for (uint16_t n = 0; n < plate.numcorners; ++n) {
         const pointtype<float>& c = *plate.corner[n];
-        float ratio = static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
+        double numerator = depth_range - double(c.z) - double(position.z);
+        float ratio = static_cast<float>(exact_inverse ? numerator * inverse : numerator / depth_range);
         double x = double(position.x) + double(c.x) * double(ratio);
         double y = double(position.y) + double(c.y) * double(ratio);
         double z = double(position.z) + double(c.z);
@@ -66,7 +71,10 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
     vectortype<int32_t> v1, v2;
     if (!edge(*plate.corner[c1], *plate.corner[c2], v1) || !edge(*plate.corner[c1], *plate.corner[c3], v2)) return;
     vectortype<int32_t> normal = v1 * v2;
-    if (normal.deltaz < 0) normal *= -1.0f;  // both faces of a plate shade alike
+    // Both faces of a plate shade alike. Scaling by -1 negates each component
+    // exactly, with -2^31 wrapping onto itself as the 32-bit conversion does.
+    auto negated = [](int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); };
+    if (normal.deltaz < 0) normal.init(negated(normal.deltax), negated(normal.deltay), negated(normal.deltaz));
 
     // The angle lies in 0..pi, so the shade is finite and its conversion truncates.
     double shade = double(rel_ang(light_direction, normal)) / pi * double(int16_t(shading_range - 1)) +
