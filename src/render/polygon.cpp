@@ -1,6 +1,5 @@
 #include "render/polygon.h"
 
-#include <initializer_list>
 #include "render/buffers.h"
 
 #ifdef __SSE2__
@@ -13,15 +12,15 @@
 //
 // An error-term stepper starts its term at half its limit N, adds D each
 // step and, while the term reaches N, takes N off and moves one unit. After
-// i steps it has therefore moved floor((N / 2 + i * D) / N) units, and its
-// term is the remainder. The code below works from that closed form: a step
-// moves D / N units, plus one when the term, advanced by D % N, reaches N;
-// a span's first visible pixel is found by one division; and sixteen pixels
-// of a span get their depths at once, each from the span's state.
+// i steps it has therefore moved floor((N / 2 + i * D) / N) units and its
+// term is the remainder. The code below works from that closed form: an edge
+// walker moves D / N units a row, plus one when its term, advanced by D % N,
+// reaches N; a span finds the depth of any of its pixels by one division,
+// and takes eight pixels at a time.
 
 namespace {
 
-// One error-term stepper in that form. A limit of 0 (a horizontal edge)
+// An edge walker's stepper in that form. A limit of 0 (a horizontal edge)
 // keeps the plain rule: the term loses 1 per unit until it is below 0.
 struct stepper {
     int32_t term, limit, whole, rest, sign;
@@ -30,9 +29,8 @@ struct stepper {
         term = limit_ >> 1;
         limit = limit_;
         sign = sign_;
-        whole = limit > 0 ? deltaabs / limit : 0;
+        whole = limit > 0 ? deltaabs / limit * sign : 0;
         rest = limit > 0 ? deltaabs % limit : deltaabs;
-        whole *= sign;
     }
     void step(int32_t& position) {
         term += rest;
@@ -50,104 +48,7 @@ struct stepper {
     }
 };
 
-constexpr int lanes = 16;
-// Spans of fewer pixels are walked one pixel at a time.
-constexpr int32_t short_span = 8;
-// Widest span whose lane sums (below 16 times its width) fit in 16 bits.
-constexpr int32_t widest_lane_span = 2047;
-
-// Sixteen neighbouring pixels of one span, from the given places on: the
-// pixel in lane p is `offset[p]` steps past the span state (term, depth),
-// and is drawn only when that is below `count`. Every lane is read and
-// written back, a losing or unused one unchanged. In 16-bit lanes: the sum
-// of a lane's term stays below 16 times the limit (widest_lane_span), and
-// depths wrap to 16 bits as they are stored.
-#ifdef __SSE2__
-inline void draw_lanes(uint8_t* colours, uint8_t* high, uint8_t* low, const int16_t* offset, int32_t count,
-                       int32_t term, int32_t depth, const stepper& z, uint8_t colour) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));  // unsigned order through signed compares
-    const __m128i rest = _mm_set1_epi16(int16_t(z.rest)), whole = _mm_set1_epi16(int16_t(z.whole));
-    const __m128i sign = _mm_set1_epi16(int16_t(z.sign)), start = _mm_set1_epi16(int16_t(depth));
-    const __m128i t = _mm_set1_epi16(int16_t(term)), n = _mm_set1_epi16(int16_t(count < lanes ? count : lanes));
-    const __m128i old_high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(high));
-    const __m128i old_low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(low));
-    const __m128i old_colour = _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours));
-
-    __m128i wins[2], depths[2];
-    for (int half = 0; half < 2; ++half) {
-        __m128i k = _mm_loadu_si128(reinterpret_cast<const __m128i*>(offset + 8 * half));
-        // floor(sum / limit) for 0 <= sum < 16 * limit, by halving.
-        __m128i sum = _mm_add_epi16(t, _mm_mullo_epi16(k, rest));
-        __m128i carries = zero;
-        for (int part : {8, 4, 2, 1}) {
-            __m128i amount = _mm_set1_epi16(int16_t(part * z.limit));
-            __m128i reached = _mm_cmpgt_epi16(sum, _mm_sub_epi16(amount, _mm_set1_epi16(1)));
-            sum = _mm_sub_epi16(sum, _mm_and_si128(amount, reached));
-            carries = _mm_add_epi16(carries, _mm_and_si128(_mm_set1_epi16(int16_t(part)), reached));
-        }
-        __m128i d = _mm_add_epi16(start, _mm_add_epi16(_mm_mullo_epi16(k, whole), _mm_mullo_epi16(carries, sign)));
-        __m128i stored = half == 0 ? _mm_unpacklo_epi8(old_low, old_high) : _mm_unpackhi_epi8(old_low, old_high);
-        __m128i nearer = _mm_cmpgt_epi16(_mm_xor_si128(stored, bias), _mm_xor_si128(d, bias));
-        wins[half] = _mm_and_si128(nearer, _mm_cmpgt_epi16(n, k));
-        depths[half] = d;
-    }
-    const __m128i win = _mm_packs_epi16(wins[0], wins[1]);  // 0 or -1 per byte
-    const __m128i mask = _mm_set1_epi16(0xFF);
-    const __m128i new_high = _mm_packus_epi16(_mm_srli_epi16(depths[0], 8), _mm_srli_epi16(depths[1], 8));
-    const __m128i new_low = _mm_packus_epi16(_mm_and_si128(depths[0], mask), _mm_and_si128(depths[1], mask));
-    auto blend = [&](__m128i fresh, __m128i old) {
-        return _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old));
-    };
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(colours), blend(_mm_set1_epi8(char(colour)), old_colour));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(high), blend(new_high, old_high));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(low), blend(new_low, old_low));
-}
-#else
-// The same lane by lane, written so that a compiler can vectorise it.
-inline void draw_lanes(uint8_t* __restrict colours, uint8_t* __restrict high, uint8_t* __restrict low,
-                       const int16_t* __restrict offset, int32_t count, int32_t term, int32_t depth, const stepper& z,
-                       uint8_t colour) {
-    auto limit = static_cast<int16_t>(z.limit);
-    auto limit2 = static_cast<int16_t>(2 * limit), limit4 = static_cast<int16_t>(4 * limit),
-         limit8 = static_cast<int16_t>(8 * limit);
-    auto rest = static_cast<int16_t>(z.rest);
-    auto whole = static_cast<uint16_t>(z.whole);
-    auto sign = static_cast<uint16_t>(z.sign);
-    auto start = static_cast<uint16_t>(depth);
-    auto t = static_cast<int16_t>(term);
-    auto n = static_cast<int16_t>(count < lanes ? count : lanes);
-    for (int p = 0; p < lanes; ++p) {
-        int16_t k = offset[p];
-        // floor(sum / limit) for 0 <= sum < 16 * limit, by halving.
-        auto sum = static_cast<int16_t>(t + k * rest);
-        int16_t carries = 0;
-        auto take = [&](int16_t part, int16_t amount) {
-            auto reached = static_cast<int16_t>(-(sum >= amount));  // all ones or zero
-            sum = static_cast<int16_t>(sum - (amount & reached));
-            carries = static_cast<int16_t>(carries + (part & reached));
-        };
-        take(8, limit8);
-        take(4, limit4);
-        take(2, limit2);
-        take(1, limit);
-        // Depths wrap to 16 bits, as they are stored.
-        auto d = static_cast<uint16_t>(start + k * whole + carries * sign);
-        auto stored = static_cast<uint16_t>(high[p] << 8 | low[p]);
-        auto wins = static_cast<uint8_t>(-((k < n) & (stored > d)));  // all ones or zero
-        colours[p] = static_cast<uint8_t>((colour & wins) | (colours[p] & ~wins));
-        high[p] = static_cast<uint8_t>(((d >> 8) & wins) | (high[p] & ~wins));
-        low[p] = static_cast<uint8_t>((d & wins) | (low[p] & ~wins));
-    }
-}
-#endif
-
-// Lane offsets for a span drawn rightward and for one drawn leftward, whose
-// pixels lie in memory in the opposite order.
-constexpr int16_t ascending[lanes] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-constexpr int16_t descending[lanes] = {15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0};
-
-// One pixel at a time: the depth test and write at (column, row offset).
+// The depth test and write of one pixel at a buffer offset.
 inline void plot(int32_t at, int32_t depth, uint8_t colour) {
     auto d = static_cast<uint16_t>(depth);
     auto stored = static_cast<uint16_t>(depth1[at] << 8 | depth2[at]);
@@ -158,77 +59,120 @@ inline void plot(int32_t at, int32_t depth, uint8_t colour) {
     }
 }
 
+// Where a span stands: its pixels are numbered 0, 1, ... from the state,
+// whose term (below the limit) and depth are those of pixel 0. Pixel k lies
+// in column `column + k * direction` and has the depth
+// depth + sign * floor((term + k * step) / limit).
+struct span_state {
+    int32_t term, depth, step, limit, sign, column, direction;
+};
+
+constexpr int lanes = 8;  // pixels a span takes at once
+
+// Pixels 0 to count - 1 (at most eight) one at a time.
+inline void draw_pixels(int32_t row, const span_state& s, int32_t count, uint8_t colour) {
+    for (int32_t k = 0; k < count; ++k)
+        plot(row + s.column + k * s.direction, s.depth + s.sign * ((s.term + k * s.step) / s.limit), colour);
+}
+
+#ifdef __SSE2__
+// Lane p of the eight columns from `left` on holds pixel offset[p].
+alignas(16) constexpr float ascending[lanes] = {0, 1, 2, 3, 4, 5, 6, 7};
+alignas(16) constexpr float descending[lanes] = {7, 6, 5, 4, 3, 2, 1, 0};
+
+// Pixels 0 to count - 1 (at most eight) at once, in the eight columns from
+// `left` on, all on the row. Every column is read and written back, one
+// that loses or holds no pixel unchanged.
+//
+// The quotients are taken in single precision: term + k * step stays below
+// 2^20 and the limit below 2^16, so the quotient lies more than one rounding
+// step away from the next whole number, and truncating it gives the floor.
+inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t count, uint8_t colour) {
+    const float* offset = s.direction > 0 ? ascending : descending;
+    const __m128 term = _mm_set1_ps(float(s.term)), step = _mm_set1_ps(float(s.step));
+    const __m128 limit = _mm_set1_ps(float(s.limit));
+    const __m128i depth = _mm_set1_epi32(s.depth);
+    const __m128i negate = _mm_set1_epi32(s.sign < 0 ? -1 : 0);
+    __m128i quarter[2];  // the depths of lanes 0 to 3 and 4 to 7, as 32-bit values
+    for (int q = 0; q < 2; ++q) {
+        __m128 k = _mm_load_ps(offset + 4 * q);
+        __m128i units = _mm_cvttps_epi32(_mm_div_ps(_mm_add_ps(term, _mm_mul_ps(k, step)), limit));
+        units = _mm_sub_epi32(_mm_xor_si128(units, negate), negate);  // times the sign (0 units when it is 0)
+        __m128i d = _mm_add_epi32(depth, units);
+        quarter[q] = _mm_srai_epi32(_mm_slli_epi32(d, 16), 16);  // the low 16 bits, so that packing keeps them
+    }
+    const __m128i depths = _mm_packs_epi32(quarter[0], quarter[1]);
+    uint8_t* colours = vmem + row + left;
+    uint8_t* high = depth1 + row + left;
+    uint8_t* low = depth2 + row + left;
+    const __m128i old_high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
+    const __m128i old_low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
+    const __m128i old_colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours));
+    // Unsigned order through signed compares; lanes whose pixel is below count.
+    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i n = _mm_set1_epi16(int16_t(count));
+    const __m128i numbers = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    __m128i stored = _mm_unpacklo_epi8(old_low, old_high);
+    __m128i nearer = _mm_cmpgt_epi16(_mm_xor_si128(stored, bias), _mm_xor_si128(depths, bias));
+    // The pixel of lane p: p itself rightward, 7 - p leftward.
+    __m128i pixel = s.direction > 0 ? numbers : _mm_sub_epi16(_mm_set1_epi16(7), numbers);
+    __m128i win16 = _mm_and_si128(nearer, _mm_cmpgt_epi16(n, pixel));
+    const __m128i win = _mm_packs_epi16(win16, win16);  // 0 or -1 per byte
+    const __m128i byte = _mm_set1_epi16(0xFF);
+    const __m128i new_high = _mm_packus_epi16(_mm_srli_epi16(depths, 8), _mm_srli_epi16(depths, 8));
+    const __m128i new_low = _mm_packus_epi16(_mm_and_si128(depths, byte), _mm_and_si128(depths, byte));
+    auto blend = [&](__m128i fresh, __m128i old) {
+        return _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old));
+    };
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(colours), blend(_mm_set1_epi8(char(colour)), old_colour));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(high), blend(new_high, old_high));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(low), blend(new_low, old_low));
+}
+#endif
+
 // The span of XZline on a row already known to be on screen.
 void span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy, uint8_t colour) {
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;
-    int32_t sgndeltax = sgn(deltax);
 
-    // Pixel i (0 to deltaxabs) lies in column x1 + i * sgndeltax; keep the
-    // indices whose columns are on screen.
-    bool rightward = sgndeltax >= 0;
-    int32_t first = rightward ? -x1 : x1 - (screen_width - 1);
-    int32_t last = rightward ? screen_width - 1 - x1 : x1;
+    // Pixel i (0 to deltaxabs) lies in column x1 + i * direction; keep the
+    // pixels whose columns are on screen.
+    int32_t direction = deltax < 0 ? -1 : 1;
+    int32_t first = direction > 0 ? -x1 : x1 - (screen_width - 1);
+    int32_t last = direction > 0 ? screen_width - 1 - x1 : x1;
     first = first > 0 ? first : 0;
     last = last < deltaxabs ? last : deltaxabs;
     if (first > last) return;
-    const int32_t row = drawy * screen_width;
 
-    if (first == 0 && last < short_span) {
-        // A short span: the error-term walk costs less than setting up lanes.
-        int32_t term = deltaxabs >> 1, column = x1, drawz = z1, sgndeltaz = sgn(deltaz);
-        plot(row + column, drawz, colour);
-        for (int32_t n = 0; n < last; ++n) {
-            term += deltazabs;
-            if (term >= deltaxabs) {
-                int32_t units = term / deltaxabs;
-                term -= units * deltaxabs;
-                drawz += units * sgndeltaz;
-            }
-            column += sgndeltax;
-            plot(row + column, drawz, colour);
-        }
-        return;
-    }
-
-    // State at the first visible pixel: z1 moved floor((N / 2 + first * D) / N)
-    // units. A span of one pixel (N = 0) never steps; a limit of 1 serves it.
-    stepper z;
-    z.set(deltazabs, deltaxabs > 0 ? deltaxabs : 1, sgn(deltaz));
-    int32_t drawz = z1;
+    // Pixel i has the depth z1 + sign * floor((N / 2 + i * D) / N); a span of
+    // one pixel (N = 0) has only pixel 0, at z1, which a limit of 1 gives.
+    span_state s{deltaxabs >> 1, z1, deltazabs, deltaxabs > 0 ? deltaxabs : 1, sgn(deltaz),
+                 x1 + first * direction, direction};
     if (first > 0) {
-        int64_t sum = int64_t(z.term) + int64_t(first) * deltazabs;
-        drawz += static_cast<int32_t>(sum / deltaxabs) * z.sign;
-        z.term = static_cast<int32_t>(sum % deltaxabs);
+        int64_t sum = int64_t(s.term) + int64_t(first) * deltazabs;
+        s.depth += static_cast<int32_t>(sum / s.limit) * s.sign;
+        s.term = static_cast<int32_t>(sum % s.limit);
     }
 
-    int32_t column = x1 + first * sgndeltax;
-    int32_t count = last - first + 1;
-    if (deltaxabs <= widest_lane_span) {
-        // Sixteen pixels at a time while their memory lies within the row;
-        // the state then moves on sixteen steps.
-        stepper sixteen = z;
-        if (count > lanes) sixteen.set(deltazabs * lanes, z.limit, z.sign);
-        while (count > 0) {
-            int32_t left = rightward ? column : column - (lanes - 1);
-            if (left < 0 || left + lanes > screen_width) break;
-            int32_t at = row + left;
-            draw_lanes(vmem + at, depth1 + at, depth2 + at, rightward ? ascending : descending, count, z.term, drawz, z,
-                       colour);
-            if (count <= lanes) return;
-            sixteen.term = z.term;
-            sixteen.step(drawz);
-            z.term = sixteen.term;
-            column += lanes * sgndeltax;
-            count -= lanes;
-        }
-    }
-    // The rest one pixel at a time.
-    for (; count > 0; --count) {
-        plot(row + column, drawz, colour);
-        z.step(drawz);
-        column += sgndeltax;
+    const int32_t row = drawy * screen_width;
+    for (int32_t count = last - first + 1;; count -= lanes) {
+        int32_t n = count < lanes ? count : lanes;
+#ifdef __SSE2__
+        // Eight columns at once where they all lie on the row.
+        int32_t left = direction > 0 ? s.column : s.column - (lanes - 1);
+        if (left >= 0 && left + lanes <= screen_width) draw_lanes(row, left, s, n, colour);
+        else draw_pixels(row, s, n, colour);
+#else
+        draw_pixels(row, s, n, colour);
+#endif
+        if (count <= lanes) return;
+        // Eight pixels on; the quotient in single precision, as in the lanes.
+        int32_t sum = s.term + lanes * s.step;
+        auto units = static_cast<int32_t>(float(sum) / float(s.limit));
+        s.depth += units * s.sign;
+        s.term = sum - units * s.limit;
+        s.column += lanes * direction;
     }
 }
 
@@ -281,7 +225,8 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
 
     auto meet = [&] { return a.y2 == b.y2 && a.x2 == b.x2; };
     while (!done) {
-        // The span takes the walkers' places as 16-bit values, as XZline does.
+        // The span's row is walker A's; walker B gives its column and depth.
+        // It takes their places as 16-bit values, as XZline does.
         auto row = static_cast<int16_t>(a.drawy);
         if (row >= 0 && row < screen_height)
             span(static_cast<int16_t>(a.drawx), static_cast<int16_t>(a.drawz), static_cast<int16_t>(b.drawx),
@@ -290,7 +235,7 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
             if (meet()) {
                 done = true;
             } else {
-                a.pointnum = (a.pointnum + 1) % numpoints;
+                a.pointnum = a.pointnum + 1 == numpoints ? 0 : a.pointnum + 1;
                 a.put(a.x2, a.y2, a.z2, point[a.pointnum]);
             }
         }
