@@ -1,6 +1,7 @@
 #include "geometry/geoclass.h"
 
-int32_t trunc_int32(double v) {
+// Values beyond 32 bits, infinities and NaN.
+int32_t trunc_int32_wide(double v) {
     if (!std::isfinite(v)) return 0;
     double t = std::trunc(v);
     if (t >= -2147483648.0 && t < 2147483648.0) return static_cast<int32_t>(t);

@@ -10,7 +10,12 @@
 // Float-to-integer conversions: truncate toward zero, then keep the low bits
 // of the target width as a two's-complement machine stores them. Values that
 // are not finite convert to 0 instead of being undefined.
-int32_t trunc_int32(double v);
+int32_t trunc_int32_wide(double v);
+inline int32_t trunc_int32(double v) {
+    // Within 32 bits the conversion itself truncates toward zero.
+    if (v > -2147483649.0 && v < 2147483648.0) return static_cast<int32_t>(v);
+    return trunc_int32_wide(v);
+}
 inline int16_t trunc_int16(double v) { return static_cast<int16_t>(trunc_int32(v)); }
 
 // Sign of a 16-bit value as -1, 0 or 1.
