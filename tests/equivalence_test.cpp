@@ -3,6 +3,7 @@
 // their own, which must then agree byte for byte, frame and depth planes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -97,6 +98,10 @@ std::vector<pointtype<int16_t>> make_polygon(random_source& r, outline kind) {
     return p;
 }
 
+// Cases whose drawing changed the buffers, so that a test can tell that its
+// cases draw something at all.
+int cases_drawn = 0;
+
 // Runs the same drawing with the reference renderer and with the library's,
 // each into buffers of its own that start alike (cleared, or with depths left
 // by a random scribble), and compares the results.
@@ -113,12 +118,14 @@ template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scr
             ours.low[p] = static_cast<uint8_t>(r.next());
         }
     }
+    const buffers start = ours;
     theirs = ours;
     theirs.use();
     draw(true);
     ours.use();
     draw(false);
     vmem = depth1 = depth2 = nullptr;
+    if (!(theirs == start)) ++cases_drawn;
     if (ours == theirs) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "first difference (ours / reference) at " << first_difference(ours, theirs);
 }
@@ -126,6 +133,7 @@ template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scr
 }  // namespace
 
 TEST(SamePixels, RandomPolygons) {
+    cases_drawn = 0;
     struct { outline kind; const char* name; int cases; } kinds[] = {
         {outline::small, "small", 400},         {outline::screen, "on screen", 300},
         {outline::clipped, "clipped", 300},     {outline::offscreen, "off screen", 100},
@@ -157,9 +165,11 @@ TEST(SamePixels, RandomPolygons) {
             ASSERT_TRUE(same_pixels(draw, c % 3 == 0, seed)) << k.name << " polygons, case " << c;
         }
     }
+    EXPECT_GT(cases_drawn, 1000) << "of 1540 cases, most draw something";
 }
 
 TEST(SamePixels, RandomSpans) {
+    cases_drawn = 0;
     for (int c = 0; c < 300; ++c) {
         random_source r(uint32_t(1000 + c));
         struct span { int16_t x1, z1, x2, z2, y; };
@@ -179,9 +189,11 @@ TEST(SamePixels, RandomSpans) {
         };
         ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
     }
+    EXPECT_EQ(cases_drawn, 300);
 }
 
 TEST(SamePixels, RandomLines) {
+    cases_drawn = 0;
     for (int c = 0; c < 200; ++c) {
         random_source r(uint32_t(5000 + c));
         struct line { int16_t v[6]; };
@@ -201,9 +213,11 @@ TEST(SamePixels, RandomLines) {
         };
         ASSERT_TRUE(same_pixels(draw, c % 2 == 1, uint32_t(c))) << "case " << c;
     }
+    EXPECT_EQ(cases_drawn, 200);
 }
 
 TEST(SamePixels, RandomPlates) {
+    cases_drawn = 0;
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     vectortype<float> saved_light = light_direction;
     int16_t saved_range = shading_range;
@@ -246,6 +260,54 @@ TEST(SamePixels, RandomPlates) {
     light_direction = saved_light;
     shading_range = saved_range;
     maxz = 1024;
+    EXPECT_GT(cases_drawn, 300) << "of 400 cases, most draw something";
+}
+
+// Whole shapes drawn by the library and by the reference: plates that share
+// corners, plates that point at a corner outside the shape's own array,
+// plates of fewer than three corners, and corners that cannot be placed.
+TEST(SamePixels, RandomShapes) {
+    cases_drawn = 0;
+    for (int c = 0; c < 200; ++c) {
+        random_source r(uint32_t(20000 + c));
+        shapetype shape;
+        shape.numcorners = static_cast<int16_t>(r.in(0, 12));
+        shape.corner = new pointtype<float>[size_t(shape.numcorners)];
+        for (int16_t n = 0; n < shape.numcorners; ++n) {
+            float scale = r.one_in(15) ? 40000.0f : 30.0f;
+            auto coord = [&] { return scale * float(int(r.next() % 2001) - 1000) / 1000.0f; };
+            shape.corner[n].init(coord(), coord(), coord());
+        }
+        pointtype<float> outside[2];
+        outside[0].init(5, -7, 3);
+        outside[1].init(float(r.in(-20, 20)), 9, -4);
+        shape.numplates = static_cast<int16_t>(r.in(0, 10));
+        shape.plate = new platetype[size_t(shape.numplates)];
+        for (int16_t m = 0; m < shape.numplates; ++m) {
+            platetype& plate = shape.plate[m];
+            plate.init(static_cast<int16_t>(r.in(1, 6)));
+            plate.colour = static_cast<uint8_t>(r.next());
+            for (uint16_t n = 0; n < plate.numcorners; ++n)
+                plate.corner[n] = shape.numcorners == 0 || r.one_in(8) ? &outside[r.in(0, 1)]
+                                                                       : &shape.corner[r.in(0, shape.numcorners - 1)];
+        }
+        shape.position.init(static_cast<int16_t>(r.in(-40, 360)), static_cast<int16_t>(r.in(-40, 240)),
+                            static_cast<int16_t>(r.in(0, 1074)));
+        // Both draws start from the same plate order, and the order a draw
+        // leaves behind is part of its result.
+        std::vector<platetype> unsorted(shape.plate, shape.plate + shape.numplates);
+        std::vector<pointtype<float>**> order[2];
+        auto draw = [&](bool reference) {
+            std::copy(unsorted.begin(), unsorted.end(), shape.plate);
+            if (reference) reference_draw(shape);
+            else shape.draw();
+            for (int16_t m = 0; m < shape.numplates; ++m) order[reference].push_back(shape.plate[m].corner);
+        };
+        ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
+        ASSERT_EQ(order[0], order[1]) << "case " << c;
+        shape.freeme();
+    }
+    EXPECT_GT(cases_drawn, 100) << "of 200 cases, most draw something";
 }
 
 namespace {

@@ -1,5 +1,6 @@
 #include "render/plate.h"
 
+#include <functional>
 #include <new>
 #include <vector>
 #include "render/polygon.h"
@@ -16,6 +17,10 @@ constexpr double pi = 3.141592653589793;
 // True when trunc(v) fits [lo, hi]; false for NaN and infinities.
 bool truncates_into(double v, double lo, double hi) { return (v > lo - 1.0) & (v < hi + 1.0); }
 
+// A plate is drawn only when every value it turns into an integer fits its
+// type: the spanning edges in 32 bits, each screen point and depth in 16
+// bits. Corners that are not finite fail the same tests.
+
 // Edge vector between two corners: differences in double, truncated to 32
 // bits; false when a difference does not fit (or is not finite).
 bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<int32_t>& v) {
@@ -27,28 +32,17 @@ bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<i
     v.init(static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dz));
     return true;
 }
-}  // namespace
 
-void drawplate(pointtype<int16_t> position, platetype plate) {
-    if (plate.numcorners < 3 || !plate.corner) return;  // no area to fill
+// Places corners on the screen with their own perspective about a position.
+struct projection {
+    pointtype<int16_t> position;
+    double depth_range = maxz;
+    // Dividing by a power of two is exact, and so is multiplying by its inverse.
+    bool exact_inverse = maxz != 0 && (maxz & (maxz - 1)) == 0;
+    double inverse = 1.0 / depth_range;
 
-    // Projected corners; the storage outlives the call so no plate allocates.
-    static std::vector<pointtype<int16_t>> drawpoint;
-    try {
-        if (drawpoint.size() < plate.numcorners) drawpoint.resize(plate.numcorners);
-    } catch (const std::bad_alloc&) {
-        return;  // a plate without corner storage is left out
-    }
-
-    // A plate is drawn only when every value it turns into an integer fits
-    // its type: the spanning edges in 32 bits, each screen point and depth in
-    // 16 bits. Corners that are not finite fail the same tests. Dividing by
-    // a power of two is exact, and so is multiplying by its inverse.
-    const double depth_range = maxz;
-    const bool exact_inverse = maxz != 0 && (maxz & (maxz - 1)) == 0;
-    const double inverse = 1.0 / depth_range;
-    for (uint16_t n = 0; n < plate.numcorners; ++n) {
-        const pointtype<float>& c = *plate.corner[n];
+    // The screen point of corner c; false when it does not fit 16 bits.
+    bool place(const pointtype<float>& c, pointtype<int16_t>& out) const {
         double numerator = depth_range - double(c.z) - double(position.z);
         float ratio = static_cast<float>(exact_inverse ? numerator * inverse : numerator / depth_range);
         double x = double(position.x) + double(c.x) * double(ratio);
@@ -56,11 +50,16 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
         double z = double(position.z) + double(c.z);
         if (!(truncates_into(x, INT16_MIN, INT16_MAX) & truncates_into(y, INT16_MIN, INT16_MAX) &
               truncates_into(z, INT16_MIN, INT16_MAX)))
-            return;
-        drawpoint[n].init(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z));
+            return false;
+        out.init(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z));
+        return true;
     }
+};
 
-    int16_t c1 = 0, c2, c3;
+// The plate's colour from the angle between its normal and the light;
+// false when its spanning edges do not fit 32 bits.
+bool shade(const platetype& plate, uint8_t& colour) {
+    int16_t c2, c3;
     if (plate.numcorners < 5) {
         c2 = 1;
         c3 = 2;
@@ -69,7 +68,7 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
         c3 = static_cast<int16_t>(plate.numcorners / 2);
     }
     vectortype<int32_t> v1, v2;
-    if (!edge(*plate.corner[c1], *plate.corner[c2], v1) || !edge(*plate.corner[c1], *plate.corner[c3], v2)) return;
+    if (!edge(*plate.corner[0], *plate.corner[c2], v1) || !edge(*plate.corner[0], *plate.corner[c3], v2)) return false;
     vectortype<int32_t> normal = v1 * v2;
     // Both faces of a plate shade alike. Scaling by -1 negates each component
     // exactly, with -2^31 wrapping onto itself as the 32-bit conversion does.
@@ -77,9 +76,69 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
     if (normal.deltaz < 0) normal.init(negated(normal.deltax), negated(normal.deltay), negated(normal.deltaz));
 
     // The angle lies in 0..pi, so the shade is finite and its conversion truncates.
-    double shade = double(rel_ang(light_direction, normal)) / pi * double(int16_t(shading_range - 1)) +
+    double value = double(rel_ang(light_direction, normal)) / pi * double(int16_t(shading_range - 1)) +
                    double(plate.colour);
-    auto colour = static_cast<uint8_t>(static_cast<int32_t>(shade));
+    colour = static_cast<uint8_t>(static_cast<int32_t>(value));
+    return true;
+}
 
+// Storage for projected corners that outlives the calls, so that no plate
+// allocates; false when it cannot be had.
+template <class T> bool reserve(std::vector<T>& storage, size_t size) {
+    try {
+        if (storage.size() < size) storage.resize(size);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+std::vector<pointtype<int16_t>> drawpoint;
+}  // namespace
+
+void drawplate(pointtype<int16_t> position, platetype plate) {
+    if (plate.numcorners < 3 || !plate.corner) return;  // no area to fill
+    if (!reserve(drawpoint, plate.numcorners)) return;  // a plate without corner storage is left out
+
+    projection view{position};
+    for (uint16_t n = 0; n < plate.numcorners; ++n)
+        if (!view.place(*plate.corner[n], drawpoint[n])) return;
+    uint8_t colour;
+    if (!shade(plate, colour)) return;
     polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
+}
+
+void drawplates(pointtype<int16_t> position, const shapetype& shape) {
+    // Corners are shared by several plates: each is placed once, and a plate
+    // gathers its screen points from there. A corner that lies outside the
+    // shape's array is placed on its own.
+    static std::vector<pointtype<int16_t>> placed;
+    static std::vector<char> fits;
+    const auto corners = static_cast<size_t>(shape.numcorners > 0 ? shape.numcorners : 0);
+    if (!reserve(placed, corners) || !reserve(fits, corners)) {
+        for (int16_t m = 0; m < shape.numplates; ++m) drawplate(position, shape.plate[m]);
+        return;
+    }
+    projection view{position};
+    for (size_t n = 0; n < corners; ++n) fits[n] = view.place(shape.corner[n], placed[n]);
+
+    std::less<const pointtype<float>*> before;  // an order for any two pointers
+    for (int16_t m = 0; m < shape.numplates; ++m) {
+        const platetype& plate = shape.plate[m];
+        if (plate.numcorners < 3 || !plate.corner || !reserve(drawpoint, plate.numcorners)) continue;
+        bool all_fit = true;
+        for (uint16_t n = 0; n < plate.numcorners && all_fit; ++n) {
+            const pointtype<float>* c = plate.corner[n];
+            if (!before(c, shape.corner) && before(c, shape.corner + corners)) {
+                size_t index = static_cast<size_t>(c - shape.corner);
+                drawpoint[n] = placed[index];
+                all_fit = fits[index];
+            } else {
+                all_fit = view.place(*c, drawpoint[n]);
+            }
+        }
+        uint8_t colour;
+        if (all_fit && shade(plate, colour))
+            polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
+    }
 }

@@ -13,3 +13,6 @@ extern int16_t centery;                     // screen centre row (not read)
 // Shades the plate by the angle between its normal and the light, projects
 // each corner with its own perspective about position, and fills it.
 void drawplate(pointtype<int16_t> position, platetype plate);
+// drawplate for every plate of the shape in order, each corner of the shape
+// placed on the screen once for all the plates that share it.
+void drawplates(pointtype<int16_t> position, const shapetype& shape);

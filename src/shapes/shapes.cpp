@@ -77,5 +77,5 @@ void shapetype::draw() {
     pos.x = trunc_int16(160.0 + (pos.x - 160.0) * ratio);
     pos.y = trunc_int16(100.0 + (pos.y - 100.0) * ratio);
 
-    for (int16_t m = 0; m < numplates; ++m) drawplate(pos, plate[m]);
+    drawplates(pos, *this);  // drawplate(pos, plate[m]) for each plate in order
 }
