@@ -46,19 +46,6 @@ template <class T> void vectortype<T>::rotate(float xyang, float xzang, float yz
     }
 }
 
-vectortype<int32_t> operator*(vectortype<int32_t> vector1, vectortype<int32_t> vector2) {
-    // Products and differences wrap in 32 bits rather than overflow.
-    auto mul = [](int32_t a, int32_t b) {
-        return static_cast<uint32_t>(static_cast<int64_t>(a) * static_cast<int64_t>(b));
-    };
-    vectortype<int32_t> returnval;
-    int32_t ndx = static_cast<int32_t>(mul(vector1.deltay, vector2.deltaz) - mul(vector1.deltaz, vector2.deltay));
-    int32_t ndy = static_cast<int32_t>(mul(vector1.deltaz, vector2.deltax) - mul(vector1.deltax, vector2.deltaz));
-    int32_t ndz = static_cast<int32_t>(mul(vector1.deltax, vector2.deltay) - mul(vector1.deltay, vector2.deltax));
-    returnval.init(ndx, ndy, ndz);
-    return returnval;
-}
-
 template struct pointtype<float>;
 template struct pointtype<int16_t>;
 template struct pointtype<int32_t>;

@@ -126,16 +126,26 @@ template <class P1, class P2> pointtype<P1> operator-(pointtype<P1> p1, pointtyp
 }
 
 // Cross product of two deltas in 32-bit arithmetic; start (0,0,0), end = delta.
-vectortype<int32_t> operator*(vectortype<int32_t> vector1, vectortype<int32_t> vector2);
+inline vectortype<int32_t> operator*(vectortype<int32_t> vector1, vectortype<int32_t> vector2) {
+    // Products and differences wrap in 32 bits rather than overflow.
+    auto mul = [](int32_t a, int32_t b) {
+        return static_cast<uint32_t>(static_cast<int64_t>(a) * static_cast<int64_t>(b));
+    };
+    vectortype<int32_t> returnval;
+    int32_t ndx = static_cast<int32_t>(mul(vector1.deltay, vector2.deltaz) - mul(vector1.deltaz, vector2.deltay));
+    int32_t ndy = static_cast<int32_t>(mul(vector1.deltaz, vector2.deltax) - mul(vector1.deltax, vector2.deltaz));
+    int32_t ndz = static_cast<int32_t>(mul(vector1.deltax, vector2.deltay) - mul(vector1.deltay, vector2.deltax));
+    returnval.init(ndx, ndy, ndz);
+    return returnval;
+}
 
-// Angle in radians (0 to pi) between two deltas by the law of cosines;
-// 0 when either delta is zero.
-template <class V1, class V2> float rel_ang(vectortype<V1> vector1, vectortype<V2> vector2) {
+// rel_ang (below) with the first vector's length given, b = vector1.length(),
+// for a caller that measures one vector against many.
+template <class V1, class V2> float rel_ang(vectortype<V1> vector1, float b, vectortype<V2> vector2) {
     double dx = double(vector1.deltax) - double(vector2.deltax);
     double dy = double(vector1.deltay) - double(vector2.deltay);
     double dz = double(vector1.deltaz) - double(vector2.deltaz);
     float a = static_cast<float>(dx * dx + dy * dy + dz * dz);
-    float b = vector1.length();
     float c = vector2.length();
     if (b == 0) return 0;
     if (c == 0) return 0;
@@ -144,6 +154,11 @@ template <class V1, class V2> float rel_ang(vectortype<V1> vector1, vectortype<V
     if (returnval > 1) returnval = 1;
     else if (returnval < -1.0f) returnval = -1.0f;
     return static_cast<float>(std::acos(double(returnval)));
+}
+// Angle in radians (0 to pi) between two deltas by the law of cosines;
+// 0 when either delta is zero.
+template <class V1, class V2> float rel_ang(vectortype<V1> vector1, vectortype<V2> vector2) {
+    return rel_ang(vector1, vector1.length(), vector2);
 }
 
 using pointf = pointtype<float>;

@@ -75,8 +75,16 @@ bool shade(const platetype& plate, uint8_t& colour) {
     auto negated = [](int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); };
     if (normal.deltaz < 0) normal.init(negated(normal.deltax), negated(normal.deltay), negated(normal.deltaz));
 
+    // The light's length, kept while the light stays the same.
+    static vectortype<float> measured;
+    static float length = measured.length();
+    if (light_direction.deltax != measured.deltax || light_direction.deltay != measured.deltay ||
+        light_direction.deltaz != measured.deltaz) {
+        measured = light_direction;
+        length = measured.length();
+    }
     // The angle lies in 0..pi, so the shade is finite and its conversion truncates.
-    double value = double(rel_ang(light_direction, normal)) / pi * double(int16_t(shading_range - 1)) +
+    double value = double(rel_ang(light_direction, length, normal)) / pi * double(int16_t(shading_range - 1)) +
                    double(plate.colour);
     colour = static_cast<uint8_t>(static_cast<int32_t>(value));
     return true;
