@@ -194,8 +194,6 @@ void bm_fill(benchmark::State& state, bool small, bool pass, bool plain) {
         benchmark::ClobberMemory();
     }
     state.counters["pixels"] = double(pixels);
-    state.counters["ns/pixel"] = benchmark::Counter(double(pixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate |
-                                                                                benchmark::Counter::kInvert);
 }
 
 // ---- The peer ----
@@ -252,75 +250,64 @@ class summary_reporter : public benchmark::ConsoleReporter {
         ConsoleReporter::Finalize();
         auto& out = GetOutputStream();
         auto has = [&](const std::string& n) { return min_.count(n) != 0; };
-        auto line = [&](const char* what, const std::string& n, const std::string& note = "") {
-            if (!has(n)) return;
-            char text[200];
-            std::snprintf(text, sizeof text, "  %-34s %10.1f us  %10.1f us  %s\n", what, min_[n], median_[n], note.c_str());
+        auto print = [&](const char* format, auto... values) {
+            char text[300];
+            std::snprintf(text, sizeof text, format, values...);
             out << text;
+        };
+        auto line = [&](const char* what, const std::string& n, const std::string& note = "") {
+            if (has(n)) print("  %-32s %9.1f us %9.1f us  %s\n", what, min_[n], median_[n], note.c_str());
         };
         auto ratio = [&](const std::string& a, const std::string& b, const char* what) {
             if (!has(a) || !has(b)) return std::string();
             char text[120];
-            std::snprintf(text, sizeof text, "%s %.1f", what, min_[a] / min_[b]);
+            std::snprintf(text, sizeof text, "%s %.2f", what, min_[a] / min_[b]);
             return std::string(text);
         };
-        out << "\nSummary: minimum and median over the repetitions\n";
-        out << "  " << std::string(34, ' ') << "       min          median\n";
         const std::string frame = "frame/16_balls";
+        out << "\nSummary (minimum and median over the repetitions)\n";
+        print("  %-32s %12s %12s\n", "", "min", "median");
         line("our 16-ball frame", frame);
         line("plain renderer, same frame", "frame/16_balls_plain", ratio("frame/16_balls_plain", frame, "plain / ours"));
-        line("llvmpipe, one thread", "peer/llvmpipe_1_thread", ratio("peer/llvmpipe_1_thread", frame, "peer / ours"));
+        line("llvmpipe, one thread", "peer/llvmpipe_1_thread",
+             ratio("peer/llvmpipe_1_thread", frame, "peer / ours") + " (target 5)");
         line("llvmpipe, default threads", "peer/llvmpipe_threads", ratio("peer/llvmpipe_threads", frame, "peer / ours"));
         line("floor: clears and copy", "floor");
-        line("the frame's polygons, filled", "fill/frame_polygons");
+        line("the frame's polygons, filled", "fill/frame_polygons", "(with one depth clear)");
 
-        // The bound: floor + the filler's best cost per pixel x the frame's pixels.
+        // The filler's own cost per pixel considered, on large and small polygons.
         double best = 0;
         std::string best_name;
         for (const auto& n : order_)
-            if (n.rfind("fill/", 0) == 0 && n.find("plain") == std::string::npos && work_of.count(n)) {
+            if ((n.rfind("fill/large", 0) == 0 || n.rfind("fill/small", 0) == 0) && work_of.count(n)) {
                 double per_pixel = min_[n] * 1000.0 / double(work_of[n].pixels);
-                if (best_name.empty() || per_pixel < best) best = per_pixel, best_name = n;
+                print("  %-32s %9.3f ns per pixel considered\n", n.c_str(), per_pixel);
+                if (n.find("plain") == std::string::npos && (best_name.empty() || per_pixel < best))
+                    best = per_pixel, best_name = n;
             }
+        // The bound: floor + the filler's best cost per pixel x the frame's pixels.
         if (has(frame) && has("floor") && !best_name.empty()) {
             long pixels = work_of[frame].pixels;
             double bound = min_["floor"] + best * double(pixels) / 1000.0;
-            char text[400];
-            std::snprintf(text, sizeof text,
-                          "  best fill cost %.3f ns/pixel (%s); the frame considers %ld pixels in %ld plates\n"
-                          "  bound = floor + best x pixels = %.1f us; frame / bound = %.2f\n",
-                          best, best_name.c_str(), pixels, work_of[frame].plates, bound, min_[frame] / bound);
-            out << text;
+            print("  the frame considers %ld pixels in %ld plates; best fill cost %.3f ns (%s)\n", pixels,
+                  work_of[frame].plates, best, best_name.c_str());
+            print("  bound = floor + best x pixels = %.1f us; frame / bound %.2f (target 4)\n", bound,
+                  min_[frame] / bound);
         }
-        for (const auto& n : order_)
-            if (n.rfind("fill/", 0) == 0 && work_of.count(n)) {
-                char text[200];
-                std::snprintf(text, sizeof text, "  %-34s %10.3f ns/pixel over %ld pixels\n", n.c_str(),
-                              min_[n] * 1000.0 / double(work_of[n].pixels), work_of[n].pixels);
-                out << text;
-            }
 
-        out << "\nGrowth (minimum)\n  balls    plates    pixels     frame us   us per ball above 0\n";
+        out << "\nGrowth (minimum)\n";
+        print("  %-6s %8s %8s %10s %14s\n", "balls", "plates", "pixels", "frame us", "us per ball");
         for (const auto& n : order_)
             if (n.rfind("growth/balls/", 0) == 0) {
                 int balls = std::stoi(n.substr(13));
-                char text[200];
-                std::snprintf(text, sizeof text, "  %5d  %8ld  %8ld  %11.1f  %s\n", balls, work_of[n].plates,
-                              work_of[n].pixels, min_[n],
-                              balls && has("growth/balls/0")
-                                  ? std::to_string((min_[n] - min_["growth/balls/0"]) / balls).substr(0, 6).c_str()
-                                  : "");
-                out << text;
+                double per_ball = balls && has("growth/balls/0") ? (min_[n] - min_["growth/balls/0"]) / balls : 0;
+                print("  %-6d %8ld %8ld %10.1f %14.1f\n", balls, work_of[n].plates, work_of[n].pixels, min_[n], per_ball);
             }
-        out << "  sphere   plates    pixels     frame us   ns per plate\n";
+        print("  %-6s %8s %8s %10s %14s\n", "sphere", "plates", "pixels", "frame us", "ns per plate");
         for (const auto& n : order_)
-            if (n.rfind("growth/sphere/", 0) == 0) {
-                char text[200];
-                std::snprintf(text, sizeof text, "  %-6s %8ld  %8ld  %11.1f  %8.1f\n", n.substr(14).c_str(),
-                              work_of[n].plates, work_of[n].pixels, min_[n],
-                              min_[n] * 1000.0 / double(work_of[n].plates));
-                out << text;
-            }
+            if (n.rfind("growth/sphere/", 0) == 0)
+                print("  %-6s %8ld %8ld %10.1f %14.1f\n", n.substr(14).c_str(), work_of[n].plates, work_of[n].pixels,
+                      min_[n], min_[n] * 1000.0 / double(work_of[n].plates));
     }
 
   private:

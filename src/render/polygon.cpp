@@ -156,6 +156,10 @@ void span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy, uint8_t
     }
 
     const int32_t row = drawy * screen_width;
+    if (first == last) {  // one pixel, as on a polygon's top and bottom rows
+        plot(row + s.column, s.depth, colour);
+        return;
+    }
     for (int32_t count = last - first + 1;; count -= lanes) {
         int32_t n = count < lanes ? count : lanes;
 #ifdef __SSE2__
