@@ -39,6 +39,7 @@ bool read_all(int fd, void* data, size_t size) {
     return true;
 }
 
+#ifdef QUORVEX_WITH_OSMESA
 bool write_text(int fd, const std::string& text) {
     uint32_t size = uint32_t(text.size());
     return write_all(fd, &size, sizeof size) && write_all(fd, text.data(), size);
@@ -57,7 +58,6 @@ double seconds(clockid_t clock) {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-#ifdef QUORVEX_WITH_OSMESA
 // The child: makes the context with the thread count asked for, answers with
 // its renderer name (or "!why"), then draws frames on request until told 0.
 [[noreturn]] void serve(const std::vector<frame_polygon>& polygons, int threads, int in, int out) {

@@ -15,7 +15,7 @@ namespace {
 constexpr double pi = 3.141592653589793;
 
 // True when trunc(v) fits [lo, hi]; false for NaN and infinities.
-bool truncates_into(double v, double lo, double hi) { return (v > lo - 1.0) & (v < hi + 1.0); }
+bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
 
 // A plate is drawn only when every value it turns into an integer fits its
 // type: the spanning edges in 32 bits, each screen point and depth in 16
@@ -25,8 +25,8 @@ bool truncates_into(double v, double lo, double hi) { return (v > lo - 1.0) & (v
 // bits; false when a difference does not fit (or is not finite).
 bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<int32_t>& v) {
     double dx = double(to.x) - double(from.x), dy = double(to.y) - double(from.y), dz = double(to.z) - double(from.z);
-    if (!(truncates_into(dx, INT32_MIN, INT32_MAX) & truncates_into(dy, INT32_MIN, INT32_MAX) &
-          truncates_into(dz, INT32_MIN, INT32_MAX)))
+    if (!truncates_into(dx, INT32_MIN, INT32_MAX) || !truncates_into(dy, INT32_MIN, INT32_MAX) ||
+        !truncates_into(dz, INT32_MIN, INT32_MAX))
         return false;
     // In range, the conversion truncates toward zero.
     v.init(static_cast<int32_t>(dx), static_cast<int32_t>(dy), static_cast<int32_t>(dz));
@@ -48,8 +48,8 @@ struct projection {
         double x = double(position.x) + double(c.x) * double(ratio);
         double y = double(position.y) + double(c.y) * double(ratio);
         double z = double(position.z) + double(c.z);
-        if (!(truncates_into(x, INT16_MIN, INT16_MAX) & truncates_into(y, INT16_MIN, INT16_MAX) &
-              truncates_into(z, INT16_MIN, INT16_MAX)))
+        if (!truncates_into(x, INT16_MIN, INT16_MAX) || !truncates_into(y, INT16_MIN, INT16_MAX) ||
+            !truncates_into(z, INT16_MIN, INT16_MAX))
             return false;
         out.init(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z));
         return true;
