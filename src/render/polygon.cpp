@@ -130,20 +130,24 @@ inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
 }
 #endif
 
-// The span of XZline on a row already known to be on screen.
-void span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy, uint8_t colour) {
+// The span of XZline on a row already known to be on screen. Inlined into
+// the polygon loop, which runs it once a row.
+[[gnu::always_inline]] inline void span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy, uint8_t colour) {
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;
 
     // Pixel i (0 to deltaxabs) lies in column x1 + i * direction; keep the
-    // pixels whose columns are on screen.
+    // pixels whose columns are on screen (all of them when both ends are).
     int32_t direction = deltax < 0 ? -1 : 1;
-    int32_t first = direction > 0 ? -x1 : x1 - (screen_width - 1);
-    int32_t last = direction > 0 ? screen_width - 1 - x1 : x1;
-    first = first > 0 ? first : 0;
-    last = last < deltaxabs ? last : deltaxabs;
-    if (first > last) return;
+    int32_t first = 0, last = deltaxabs;
+    if (uint32_t(x1) >= uint32_t(screen_width) || uint32_t(x2) >= uint32_t(screen_width)) {
+        first = direction > 0 ? -x1 : x1 - (screen_width - 1);
+        last = direction > 0 ? screen_width - 1 - x1 : x1;
+        first = first > 0 ? first : 0;
+        last = last < deltaxabs ? last : deltaxabs;
+        if (first > last) return;
+    }
 
     // Pixel i has the depth z1 + sign * floor((N / 2 + i * D) / N); a span of
     // one pixel (N = 0) has only pixel 0, at z1, which a limit of 1 gives.
