@@ -132,7 +132,8 @@ inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
 
 // The span of XZline on a row already known to be on screen. Inlined into
 // the polygon loop, which runs it once a row.
-[[gnu::always_inline]] inline void span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy, uint8_t colour) {
+[[gnu::always_inline]] inline void span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy,
+                                        uint8_t colour) {
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;
