@@ -168,6 +168,42 @@ TEST(SamePixels, RandomPolygons) {
     EXPECT_GT(cases_drawn, 1000) << "of 1540 cases, most draw something";
 }
 
+// A polygon said to be hidden changes nothing when filled. The candidates lie
+// in and around a rectangle drawn first at one depth, with depths a unit or
+// two either side of it and corners on shared rows, where a walker steps one
+// column and one depth past a corner; and the test does find hidden ones.
+TEST(SamePixels, HiddenPolygonsChangeNothing) {
+    int hidden = 0, shown = 0;
+    for (int c = 0; c < 3000; ++c) {
+        random_source r(uint32_t(30000 + c));
+        buffers b;
+        b.use();
+        cleardepth();
+        cls();
+        int x0 = r.in(-20, 300), y0 = r.in(-20, 180), x1 = x0 + r.in(2, 60), y1 = y0 + r.in(2, 40);
+        int depth = r.in(1, 5000);
+        pointtype<int16_t> rectangle[] = {pt(x0, y0, depth), pt(x1, y0, depth), pt(x1, y1, depth), pt(x0, y1, depth)};
+        polygon3d(rectangle, 4, 1);
+        std::vector<pointtype<int16_t>> p;
+        int corners = r.in(3, 6), row = r.in(y0, y1);
+        for (int n = 0; n < corners; ++n) {
+            int x = r.one_in(3) ? (r.one_in(2) ? x0 : x1) : r.in(x0 - 2, x1 + 2);  // often on the rectangle's sides
+            p.push_back(pt(x, r.one_in(2) ? row : r.in(y0 - 2, y1 + 2), depth + r.in(-2, 3)));
+        }
+        if (!polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) {
+            ++shown;
+        } else {
+            ++hidden;
+            buffers before = b;
+            polygon3d(p.data(), static_cast<int16_t>(p.size()), 2);
+            ASSERT_TRUE(b == before) << "case " << c << ": " << first_difference(b, before);
+        }
+        vmem = depth1 = depth2 = nullptr;
+    }
+    EXPECT_GT(hidden, 100);
+    EXPECT_GT(shown, 300);
+}
+
 TEST(SamePixels, RandomSpans) {
     cases_drawn = 0;
     for (int c = 0; c < 300; ++c) {

@@ -111,6 +111,8 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
     projection view{position};
     for (uint16_t n = 0; n < plate.numcorners; ++n)
         if (!view.place(*plate.corner[n], drawpoint[n])) return;
+    // A plate behind what is drawn already needs no shade.
+    if (polygon_hidden(drawpoint.data(), static_cast<int16_t>(plate.numcorners))) return;
     uint8_t colour;
     if (!shade(plate, colour)) return;
     polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
@@ -145,8 +147,10 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
                 all_fit = view.place(*c, drawpoint[n]);
             }
         }
+        // A plate behind what is drawn already needs no shade.
         uint8_t colour;
-        if (all_fit && shade(plate, colour))
+        if (all_fit && !polygon_hidden(drawpoint.data(), static_cast<int16_t>(plate.numcorners)) &&
+            shade(plate, colour))
             polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
     }
 }

@@ -261,3 +261,28 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
         b.step();
     }
 }
+
+bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints) {
+    if (numpoints < 3) return true;
+    int32_t minx = point[0].x, maxx = minx, miny = point[0].y, maxy = miny, minz = point[0].z, maxz = minz;
+    for (int32_t n = 1; n < numpoints; ++n) {
+        minx = point[n].x < minx ? point[n].x : minx;
+        maxx = point[n].x > maxx ? point[n].x : maxx;
+        miny = point[n].y < miny ? point[n].y : miny;
+        maxy = point[n].y > maxy ? point[n].y : maxy;
+        minz = point[n].z < minz ? point[n].z : minz;
+        maxz = point[n].z > maxz ? point[n].z : maxz;
+    }
+    // The walkers keep to the corners' rows, and to their columns and depths
+    // but for one unit beyond a corner (a step along a horizontal edge); each
+    // span lies between its walkers' columns and depths. With the corners well
+    // inside 16 bits nothing wraps, so no pixel gets a depth below minz - 1.
+    if (minx <= INT16_MIN || maxx >= INT16_MAX || minz < 1 || maxz > INT16_MAX - 1) return false;
+    const int32_t lowest = minz - 1;
+    int32_t left = minx - 1 > 0 ? minx - 1 : 0, right = maxx + 1 < screen_width ? maxx + 1 : screen_width - 1;
+    int32_t top = miny > 0 ? miny : 0, bottom = maxy < screen_height ? maxy : screen_height - 1;
+    for (int32_t y = top; y <= bottom; ++y)
+        for (int32_t x = left; x <= right; ++x)
+            if (readdepth(int16_t(x), int16_t(y)) > lowest) return false;
+    return true;  // also when the box lies off screen, where nothing is drawn
+}

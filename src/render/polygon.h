@@ -9,6 +9,10 @@
 // Fills a polygon of numpoints corners (column, row, depth) in one colour,
 // walking both sides down from the top corner; fewer than 3 corners draw nothing.
 void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour);
+// True when polygon3d could change no pixel of this polygon: every pixel it
+// might consider already holds a depth no greater than any it could write.
+// False when that cannot be told cheaply.
+bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints);
 // Draws row drawy from (x1, depth z1) to (x2, depth z2), both ends included.
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour);
 // Draws a line between two screen points with a depth each.
