@@ -281,8 +281,25 @@ bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints) {
     const int32_t lowest = minz - 1;
     int32_t left = minx - 1 > 0 ? minx - 1 : 0, right = maxx + 1 < screen_width ? maxx + 1 : screen_width - 1;
     int32_t top = miny > 0 ? miny : 0, bottom = maxy < screen_height ? maxy : screen_height - 1;
-    for (int32_t y = top; y <= bottom; ++y)
-        for (int32_t x = left; x <= right; ++x)
+    for (int32_t y = top; y <= bottom; ++y) {
+        int32_t x = left;
+#ifdef __SSE2__
+        // Eight columns at a time while they lie on the row; lanes past the
+        // box are not looked at.
+        const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
+        const __m128i limit = _mm_set1_epi16(int16_t(lowest ^ 0x8000));
+        const __m128i numbers = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+        for (; x <= right && x + lanes <= screen_width; x += lanes) {
+            int32_t at = y * screen_width + x;
+            __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth1 + at));
+            __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth2 + at));
+            __m128i farther = _mm_cmpgt_epi16(_mm_xor_si128(_mm_unpacklo_epi8(low, high), bias), limit);
+            __m128i inside = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(right - x + 1)), numbers);
+            if (_mm_movemask_epi8(_mm_and_si128(farther, inside)) != 0) return false;
+        }
+#endif
+        for (; x <= right; ++x)
             if (readdepth(int16_t(x), int16_t(y)) > lowest) return false;
+    }
     return true;  // also when the box lies off screen, where nothing is drawn
 }
