@@ -186,9 +186,19 @@ TEST(SamePixels, HiddenPolygonsChangeNothing) {
         polygon3d(rectangle, 4, 1);
         std::vector<pointtype<int16_t>> p;
         int corners = r.in(3, 6), row = r.in(y0, y1);
-        for (int n = 0; n < corners; ++n) {
-            int x = r.one_in(3) ? (r.one_in(2) ? x0 : x1) : r.in(x0 - 2, x1 + 2);  // often on the rectangle's sides
-            p.push_back(pt(x, r.one_in(2) ? row : r.in(y0 - 2, y1 + 2), depth + r.in(-2, 3)));
+        if (c % 2 == 0) {
+            for (int n = 0; n < corners; ++n) {
+                int x = r.one_in(3) ? (r.one_in(2) ? x0 : x1) : r.in(x0 - 2, x1 + 2);  // often on the rectangle's sides
+                p.push_back(pt(x, r.one_in(2) ? row : r.in(y0 - 2, y1 + 2), depth + r.in(-2, 3)));
+            }
+        } else {
+            // A convex outline, corner by corner around a centre near the rectangle's rim.
+            int cx = r.one_in(2) ? (r.one_in(2) ? x0 : x1) : r.in(x0, x1), cy = r.in(y0 - 2, y1 + 2);
+            double radius = r.in(1, 12), turn = r.in(0, 99) / 100.0;
+            for (int n = 0; n < corners; ++n) {
+                double a = 6.283185307179586 * (n + turn) / corners;
+                p.push_back(pt(cx + int(radius * std::cos(a)), cy + int(radius * std::sin(a)), depth + r.in(-2, 3)));
+            }
         }
         if (!polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) {
             ++shown;
