@@ -38,13 +38,29 @@ struct frame_buffers {
     }
 };
 
+// Fills like the plain renderer, and counts the pixels and polygons of
+// those that are not hidden (which the library's plate renderer fills).
+long filled_pixels = 0, filled_polygons = 0;
+void fill_counted(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
+    bool hidden = polygon_hidden(point, numpoints);
+    long before = reference_pixels_considered;
+    reference_polygon3d(point, numpoints, colour);
+    if (!hidden) {
+        filled_pixels += reference_pixels_considered - before;
+        ++filled_polygons;
+    }
+}
+
 // The demo's sixteen balls, each a sphere of `segments` plates around by
 // `rings` plates from pole to pole, after scene_frames frames.
 struct ball_scene {
     frame_buffers buffers;
     demo_replay replay;
     int plates_per_ball = 0;
-    long pixels[numshapes + 1] = {};  // pixels considered by the filler, by number of balls drawn
+    // By number of balls drawn: pixels the plain filler considers, and the
+    // pixels and polygons left to the library's filler once the plates
+    // behind what is drawn already are left out.
+    long pixels[numshapes + 1] = {}, pixels_filled[numshapes + 1] = {}, polygons_filled[numshapes + 1] = {};
 
     ball_scene(int segments, int rings) {
         buffers.use();
@@ -56,8 +72,11 @@ struct ball_scene {
         }
         for (int balls = 0; balls <= numshapes; ++balls) {
             reference_pixels_considered = 0;
-            replay.redraw([](shapetype& s) { reference_draw(s); }, balls);
+            filled_pixels = filled_polygons = 0;
+            replay.redraw([](shapetype& s) { reference_draw(s, fill_counted); }, balls);
             pixels[balls] = reference_pixels_considered;
+            pixels_filled[balls] = filled_pixels;
+            polygons_filled[balls] = filled_polygons;
         }
     }
 };
@@ -78,8 +97,10 @@ void capture(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour)
 
 // Figures the summary needs besides the times: work per iteration.
 struct work {
-    long pixels = 0;
+    long pixels = 0;  // considered by the plain filler
     long plates = 0;
+    long pixels_filled = 0;  // considered by the library's filler (hidden plates left out)
+    long polygons_filled = 0;
 };
 std::map<std::string, work> work_of;
 
@@ -287,11 +308,12 @@ class summary_reporter : public benchmark::ConsoleReporter {
             }
         // The bound: floor + the filler's best cost per pixel x the frame's pixels.
         if (has(frame) && has("floor") && !best_name.empty()) {
-            long pixels = work_of[frame].pixels;
-            double bound = min_["floor"] + best * double(pixels) / 1000.0;
-            print("  the frame considers %ld pixels in %ld plates; best fill cost %.3f ns (%s)\n", pixels,
-                  work_of[frame].plates, best, best_name.c_str());
-            print("  bound = floor + best x pixels = %.1f us; frame / bound %.2f (target 4)\n", bound,
+            const work& w = work_of[frame];
+            double bound = min_["floor"] + best * double(w.pixels_filled) / 1000.0;
+            print("  the frame has %ld plates and %ld pixels for the plain filler; %ld polygons and %ld pixels\n"
+                  "  go to ours, the rest being hidden; best fill cost %.3f ns (%s)\n",
+                  w.plates, w.pixels, w.polygons_filled, w.pixels_filled, best, best_name.c_str());
+            print("  bound = floor + best x our pixels = %.1f us; frame / bound %.2f (target 4)\n", bound,
                   min_[frame] / bound);
         }
 
@@ -348,7 +370,8 @@ int main(int argc, char** argv) {
     };
     long frame_pixels = demo.pixels[numshapes];
     long frame_plates = long(numshapes) * demo.plates_per_ball;
-    add("frame/16_balls", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, false); }, {frame_pixels, frame_plates});
+    const work frame_work{frame_pixels, frame_plates, demo.pixels_filled[numshapes], demo.polygons_filled[numshapes]};
+    add("frame/16_balls", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, false); }, frame_work);
     add("frame/16_balls_plain", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, true); }, {frame_pixels, frame_plates});
     add("peer/llvmpipe_1_thread", [&](benchmark::State& s) { bm_peer(s, &single); }, {frame_pixels, frame_plates})
         ->UseManualTime();
