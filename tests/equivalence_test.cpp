@@ -275,6 +275,7 @@ TEST(SamePixels, RandomPlates) {
             platetype plate;
             pointtype<int16_t> position;
         };
+        maxz = c % 3 == 0 ? 1000 : 1024;  // a depth limit that is not a power of two, too
         std::vector<plate_case> plates(6);
         for (auto& p : plates) {
             int corners = r.in(0, 12);
@@ -286,15 +287,21 @@ TEST(SamePixels, RandomPlates) {
                 if (r.one_in(60)) q.x = r.one_in(2) ? inf : nan;
                 p.corners.push_back(q);
             }
+            // Now and then a corner at the depth limit, which lands on the
+            // position however far out it lies, so far out that the edges
+            // from it do not fit 32 bits: the plate is left out.
+            p.position = pt(r.in(-50, 370), r.in(-50, 250), r.in(-200, 1300));
+            if (corners >= 3 && r.one_in(8)) {
+                pointtype<float>& q = p.corners[size_t(r.in(1, 2))];
+                q.init(r.one_in(2) ? 3e9f : -3e9f, q.y, float(int(maxz) - p.position.z));
+            }
             for (auto& q : p.corners) p.pointers.push_back(&q);
             p.plate.corner = p.pointers.data();
             p.plate.numcorners = static_cast<uint16_t>(corners);
             p.plate.colour = static_cast<uint8_t>(r.next());
-            p.position = pt(r.in(-50, 370), r.in(-50, 250), r.in(-200, 1300));
         }
         light_direction.init(0, 0, 0, float(r.in(-20, 20)), float(r.in(-20, 20)), float(r.in(-20, 20)));
         shading_range = static_cast<int16_t>(r.in(1, 40));
-        maxz = c % 3 == 0 ? 1000 : 1024;  // a depth limit that is not a power of two, too
         auto draw = [&](bool reference) {
             for (auto& p : plates) {
                 if (reference) reference_drawplate(p.position, p.plate);

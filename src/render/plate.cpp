@@ -90,6 +90,8 @@ bool shade(const platetype& plate, uint8_t& colour) {
     return true;
 }
 
+bool shade_of(const void* plate, uint8_t& colour) { return shade(*static_cast<const platetype*>(plate), colour); }
+
 // Storage for projected corners that outlives the calls, so that no plate
 // allocates; false when it cannot be had.
 template <class T> bool reserve(std::vector<T>& storage, size_t size) {
@@ -111,11 +113,10 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
     projection view{position};
     for (uint16_t n = 0; n < plate.numcorners; ++n)
         if (!view.place(*plate.corner[n], drawpoint[n])) return;
-    // A plate behind what is drawn already needs no shade.
+    // A plate behind what is drawn already needs no shade; any other is
+    // shaded when its first pixel is drawn.
     if (polygon_hidden(drawpoint.data(), static_cast<int16_t>(plate.numcorners))) return;
-    uint8_t colour;
-    if (!shade(plate, colour)) return;
-    polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
+    polygon3d_found(drawpoint.data(), static_cast<int16_t>(plate.numcorners), shade_of, &plate);
 }
 
 void drawplates(pointtype<int16_t> position, const shapetype& shape) {
@@ -147,10 +148,9 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
                 all_fit = view.place(*c, drawpoint[n]);
             }
         }
-        // A plate behind what is drawn already needs no shade.
-        uint8_t colour;
-        if (all_fit && !polygon_hidden(drawpoint.data(), static_cast<int16_t>(plate.numcorners)) &&
-            shade(plate, colour))
-            polygon3d(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
+        // A plate behind what is drawn already needs no shade; any other is
+        // shaded when its first pixel is drawn.
+        if (all_fit && !polygon_hidden(drawpoint.data(), static_cast<int16_t>(plate.numcorners)))
+            polygon3d_found(drawpoint.data(), static_cast<int16_t>(plate.numcorners), shade_of, &plate);
     }
 }

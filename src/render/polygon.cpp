@@ -48,15 +48,43 @@ struct stepper {
     }
 };
 
-// The depth test and write of one pixel at a buffer offset.
-inline void plot(int32_t at, int32_t depth, uint8_t colour) {
+// Where the fill takes its colour from: one given, or one found when the
+// first pixel wins its depth test (and none at all for a polygon that
+// changes nothing). get() is false when the polygon is not to be drawn; it
+// is then asked before anything is written.
+struct given_colour {
+    uint8_t value;
+    bool get(uint8_t& colour) const {
+        colour = value;
+        return true;
+    }
+};
+
+struct found_colour {
+    colour_finder find;
+    const void* context;
+    int state = 0;  // 0: not asked yet, 1: found, -1: not to be drawn
+    uint8_t value = 0;
+    bool get(uint8_t& colour) {
+        if (state == 0) state = find(context, value) ? 1 : -1;
+        colour = value;
+        return state > 0;
+    }
+};
+
+// The depth test and write of one pixel at a buffer offset; false when the
+// colour source says the polygon is not to be drawn.
+template <class Colour> inline bool plot(int32_t at, int32_t depth, Colour& source) {
     auto d = static_cast<uint16_t>(depth);
     auto stored = static_cast<uint16_t>(depth1[at] << 8 | depth2[at]);
     if (stored > d) {
+        uint8_t colour;
+        if (!source.get(colour)) return false;
         vmem[at] = colour;
         depth1[at] = static_cast<uint8_t>(d >> 8);
         depth2[at] = static_cast<uint8_t>(d);
     }
+    return true;
 }
 
 // Where a span stands: its pixels are numbered 0, 1, ... from the state,
@@ -70,9 +98,11 @@ struct span_state {
 constexpr int lanes = 8;  // pixels a span takes at once
 
 // Pixels 0 to count - 1 (at most eight) one at a time.
-inline void draw_pixels(int32_t row, const span_state& s, int32_t count, uint8_t colour) {
+template <class Colour> inline bool draw_pixels(int32_t row, const span_state& s, int32_t count, Colour& colour) {
     for (int32_t k = 0; k < count; ++k)
-        plot(row + s.column + k * s.direction, s.depth + s.sign * ((s.term + k * s.step) / s.limit), colour);
+        if (!plot(row + s.column + k * s.direction, s.depth + s.sign * ((s.term + k * s.step) / s.limit), colour))
+            return false;
+    return true;
 }
 
 #ifdef __SSE2__
@@ -87,7 +117,8 @@ alignas(16) constexpr float descending[lanes] = {7, 6, 5, 4, 3, 2, 1, 0};
 // The quotients are taken in single precision: term + k * step stays below
 // 2^20 and the limit below 2^16, so the quotient lies more than one rounding
 // step away from the next whole number, and truncating it gives the floor.
-inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t count, uint8_t colour) {
+template <class Colour>
+inline bool draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t count, Colour& source) {
     const float* offset = s.direction > 0 ? ascending : descending;
     const __m128 term = _mm_set1_ps(float(s.term)), step = _mm_set1_ps(float(s.step));
     const __m128 limit = _mm_set1_ps(float(s.limit));
@@ -118,6 +149,9 @@ inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
     __m128i pixel = s.direction > 0 ? numbers : _mm_sub_epi16(_mm_set1_epi16(7), numbers);
     __m128i win16 = _mm_and_si128(nearer, _mm_cmpgt_epi16(n, pixel));
     const __m128i win = _mm_packs_epi16(win16, win16);  // 0 or -1 per byte
+    if (_mm_movemask_epi8(win) == 0) return true;  // no pixel wins: nothing to write
+    uint8_t colour;
+    if (!source.get(colour)) return false;
     const __m128i byte = _mm_set1_epi16(0xFF);
     const __m128i new_high = _mm_packus_epi16(_mm_srli_epi16(depths, 8), _mm_srli_epi16(depths, 8));
     const __m128i new_low = _mm_packus_epi16(_mm_and_si128(depths, byte), _mm_and_si128(depths, byte));
@@ -127,13 +161,16 @@ inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
     _mm_storel_epi64(reinterpret_cast<__m128i*>(colours), blend(_mm_set1_epi8(char(colour)), old_colour));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(high), blend(new_high, old_high));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(low), blend(new_low, old_low));
+    return true;
 }
 #endif
 
-// The span of XZline on a row already known to be on screen. Inlined into
-// the polygon loop, which runs it once a row.
-[[gnu::always_inline]] inline void span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy,
-                                        uint8_t colour) {
+// The span of XZline on a row already known to be on screen; false when the
+// colour source says the polygon is not to be drawn. Inlined into the
+// polygon loop, which runs it once a row.
+template <class Colour>
+[[gnu::always_inline]] inline bool span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy,
+                                        Colour& colour) {
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;
@@ -147,7 +184,7 @@ inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
         last = direction > 0 ? screen_width - 1 - x1 : x1;
         first = first > 0 ? first : 0;
         last = last < deltaxabs ? last : deltaxabs;
-        if (first > last) return;
+        if (first > last) return true;
     }
 
     // Pixel i has the depth z1 + sign * floor((N / 2 + i * D) / N); a span of
@@ -161,21 +198,19 @@ inline void draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
     }
 
     const int32_t row = drawy * screen_width;
-    if (first == last) {  // one pixel, as on a polygon's top and bottom rows
-        plot(row + s.column, s.depth, colour);
-        return;
-    }
+    if (first == last) return plot(row + s.column, s.depth, colour);  // as on a polygon's top and bottom rows
     for (int32_t count = last - first + 1;; count -= lanes) {
         int32_t n = count < lanes ? count : lanes;
 #ifdef __SSE2__
         // Eight columns at once where they all lie on the row.
         int32_t left = direction > 0 ? s.column : s.column - (lanes - 1);
-        if (left >= 0 && left + lanes <= screen_width) draw_lanes(row, left, s, n, colour);
-        else draw_pixels(row, s, n, colour);
+        bool go_on = left >= 0 && left + lanes <= screen_width ? draw_lanes(row, left, s, n, colour)
+                                                               : draw_pixels(row, s, n, colour);
 #else
-        draw_pixels(row, s, n, colour);
+        bool go_on = draw_pixels(row, s, n, colour);
 #endif
-        if (count <= lanes) return;
+        if (!go_on) return false;
+        if (count <= lanes) return true;
         // Eight pixels on; the quotient in single precision, as in the lanes.
         int32_t sum = s.term + lanes * s.step;
         auto units = static_cast<int32_t>(float(sum) / float(s.limit));
@@ -209,14 +244,8 @@ struct walker {
     }
 };
 
-}  // namespace
-
-void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
-    if (drawy < 0 || drawy > screen_height - 1) return;
-    span(x1, z1, x2, z2, drawy, colour);
-}
-
-void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
+// polygon3d with its colour from the given source.
+template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpoints, Colour& colour) {
     bool done = false;
     if (numpoints < 3) return;
 
@@ -237,9 +266,10 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
         // The span's row is walker A's; walker B gives its column and depth.
         // It takes their places as 16-bit values, as XZline does.
         auto row = static_cast<int16_t>(a.drawy);
-        if (row >= 0 && row < screen_height)
-            span(static_cast<int16_t>(a.drawx), static_cast<int16_t>(a.drawz), static_cast<int16_t>(b.drawx),
-                 static_cast<int16_t>(b.drawz), row, colour);
+        if (row >= 0 && row < screen_height &&
+            !span(static_cast<int16_t>(a.drawx), static_cast<int16_t>(a.drawz), static_cast<int16_t>(b.drawx),
+                  static_cast<int16_t>(b.drawz), row, colour))
+            return;
         if (a.drawy == a.y2) {
             if (meet()) {
                 done = true;
@@ -260,6 +290,24 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
         }
         b.step();
     }
+}
+
+}  // namespace
+
+void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
+    if (drawy < 0 || drawy > screen_height - 1) return;
+    given_colour source{colour};
+    span(x1, z1, x2, z2, drawy, source);
+}
+
+void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
+    given_colour source{colour};
+    fill(point, numpoints, source);
+}
+
+void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context) {
+    found_colour source{find, context};
+    fill(point, numpoints, source);
 }
 
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints) {

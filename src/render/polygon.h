@@ -9,6 +9,12 @@
 // Fills a polygon of numpoints corners (column, row, depth) in one colour,
 // walking both sides down from the top corner; fewer than 3 corners draw nothing.
 void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour);
+// Finds a polygon's colour (from context); false when it is not to be drawn.
+using colour_finder = bool (*)(const void* context, uint8_t& colour);
+// polygon3d with the colour found only when the first pixel wins its depth
+// test: a polygon that changes nothing never asks, and one whose finder
+// says no is left out whole, as if never filled.
+void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context);
 // True when polygon3d could change no pixel of this polygon: every pixel it
 // might consider already holds a depth no greater than any it could write.
 // False when that cannot be told cheaply.
