@@ -220,7 +220,69 @@ template <class Colour>
     }
 }
 
-// One side of the outline, walked from corner to corner one row at a time.
+// The two sides of the outline, walked from corner to corner one row at a
+// time: walker 0 (A) forward through the corner list, walker 1 (B)
+// backward. Each has a stepper for its column and one for its depth, whose
+// limit is its edge's row count.
+#ifdef __SSE2__
+// The four steppers are kept in the lanes of vectors (A's column, A's
+// depth, B's column, B's depth) and stepped together. On a horizontal edge
+// (limit 0) only the first step counts, since the walker then stands on its
+// end row and moves on, or the fill ends, before the next: that step moves
+// the walker one unit past its end corner, which whole = D * sign and a term
+// that reaches the limit at once give.
+struct walker_pair {
+    __m128i term = _mm_setzero_si128(), reach = term, limit = term, whole = term, rest = term, sign = term,
+            position = term;  // reach: limit - 1
+    int32_t x2[2], y2[2], z2[2], drawy[2], sgndeltay[2], pointnum[2];
+
+    // Replaces the lanes of walker w (2w and 2w + 1) by a and b.
+    static void set_lanes(__m128i& v, int w, int32_t a, int32_t b) {
+        __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+        v = w == 0 ? _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(v), _mm_castsi128_pd(pair)))
+                   : _mm_unpacklo_epi64(v, pair);
+    }
+    // Puts walker w on the edge from (x1, y1, z1) to end.
+    void put(int w, int32_t x1, int32_t y1, int32_t z1, const pointtype<int16_t>& end) {
+        x2[w] = end.x; y2[w] = end.y; z2[w] = end.z;
+        int32_t deltay = y2[w] - y1;
+        int32_t rows = deltay < 0 ? -deltay : deltay;
+        sgndeltay[w] = sgn(deltay);
+        drawy[w] = y1;
+        int32_t values[2][4];  // term, whole, rest, sign of the column and the depth
+        const int32_t deltas[2] = {x2[w] - x1, z2[w] - z1};
+        for (int c = 0; c < 2; ++c) {
+            int32_t deltaabs = deltas[c] < 0 ? -deltas[c] : deltas[c];
+            int32_t sign = sgn(deltas[c]);
+            values[c][0] = rows >> 1;
+            values[c][1] = rows > 0 ? deltaabs / rows * sign : deltaabs * sign;
+            values[c][2] = rows > 0 ? deltaabs % rows : 0;
+            values[c][3] = sign;
+        }
+        set_lanes(term, w, values[0][0], values[1][0]);
+        set_lanes(whole, w, values[0][1], values[1][1]);
+        set_lanes(rest, w, values[0][2], values[1][2]);
+        set_lanes(sign, w, values[0][3], values[1][3]);
+        set_lanes(limit, w, rows, rows);
+        set_lanes(reach, w, rows - 1, rows - 1);
+        set_lanes(position, w, x1, z1);
+    }
+    void step() {
+        term = _mm_add_epi32(term, rest);
+        position = _mm_add_epi32(position, whole);
+        __m128i reached = _mm_cmpgt_epi32(term, reach);
+        term = _mm_sub_epi32(term, _mm_and_si128(limit, reached));
+        position = _mm_add_epi32(position, _mm_and_si128(sign, reached));
+        drawy[0] += sgndeltay[0];
+        drawy[1] += sgndeltay[1];
+    }
+    int32_t x(int w) const { return _mm_cvtsi128_si32(w == 0 ? position : _mm_shuffle_epi32(position, 2)); }
+    int32_t z(int w) const {
+        return _mm_cvtsi128_si32(w == 0 ? _mm_shuffle_epi32(position, 1) : _mm_shuffle_epi32(position, 3));
+    }
+};
+#else
+// One side of the outline.
 struct walker {
     int32_t x2, y2, z2;
     int32_t sgndeltay;
@@ -244,6 +306,26 @@ struct walker {
     }
 };
 
+// Both sides, one walker each.
+struct walker_pair {
+    walker side[2];
+    int32_t x2[2], y2[2], z2[2], drawy[2], pointnum[2];
+    void put(int w, int32_t x1, int32_t y1, int32_t z1, const pointtype<int16_t>& end) {
+        side[w].put(x1, y1, z1, end);
+        x2[w] = end.x; y2[w] = end.y; z2[w] = end.z;
+        drawy[w] = y1;
+    }
+    void step() {
+        for (int w = 0; w < 2; ++w) {
+            side[w].step();
+            drawy[w] = side[w].drawy;
+        }
+    }
+    int32_t x(int w) const { return side[w].drawx; }
+    int32_t z(int w) const { return side[w].drawz; }
+};
+#endif
+
 // polygon3d with its colour from the given source.
 template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpoints, Colour& colour) {
     bool done = false;
@@ -254,41 +336,44 @@ template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpo
         if (point[n].y < point[minpoint].y) minpoint = n;
 
     const pointtype<int16_t>& top = point[minpoint];
-    walker a, b;
-    a.pointnum = (minpoint + 1) % numpoints;
-    a.put(top.x, top.y, top.z, point[a.pointnum]);
-    b.pointnum = minpoint - 1;
-    if (b.pointnum < 0) b.pointnum += numpoints;
-    b.put(top.x, top.y, top.z, point[b.pointnum]);
+    walker_pair w;
+    w.pointnum[0] = (minpoint + 1) % numpoints;
+    w.put(0, top.x, top.y, top.z, point[w.pointnum[0]]);
+    w.pointnum[1] = minpoint - 1;
+    if (w.pointnum[1] < 0) w.pointnum[1] += numpoints;
+    w.put(1, top.x, top.y, top.z, point[w.pointnum[1]]);
 
-    auto meet = [&] { return a.y2 == b.y2 && a.x2 == b.x2; };
+    // Both walkers' current edges end at the same screen point.
+    auto meet = [&] { return w.y2[0] == w.y2[1] && w.x2[0] == w.x2[1]; };
     while (!done) {
         // The span's row is walker A's; walker B gives its column and depth.
         // It takes their places as 16-bit values, as XZline does.
-        auto row = static_cast<int16_t>(a.drawy);
+        auto row = static_cast<int16_t>(w.drawy[0]);
         if (row >= 0 && row < screen_height &&
-            !span(static_cast<int16_t>(a.drawx), static_cast<int16_t>(a.drawz), static_cast<int16_t>(b.drawx),
-                  static_cast<int16_t>(b.drawz), row, colour))
+            !span(static_cast<int16_t>(w.x(0)), static_cast<int16_t>(w.z(0)), static_cast<int16_t>(w.x(1)),
+                  static_cast<int16_t>(w.z(1)), row, colour))
             return;
-        if (a.drawy == a.y2) {
+        // A walker on its end row moves on to its next edge, unless the two
+        // have met. A's step touches nothing B's test reads, so both walkers
+        // step after both tests.
+        if (w.drawy[0] == w.y2[0]) {
             if (meet()) {
                 done = true;
             } else {
-                a.pointnum = a.pointnum + 1 == numpoints ? 0 : a.pointnum + 1;
-                a.put(a.x2, a.y2, a.z2, point[a.pointnum]);
+                w.pointnum[0] = w.pointnum[0] + 1 == numpoints ? 0 : w.pointnum[0] + 1;
+                w.put(0, w.x2[0], w.y2[0], w.z2[0], point[w.pointnum[0]]);
             }
         }
-        a.step();
-        if (b.drawy == b.y2) {
+        if (w.drawy[1] == w.y2[1]) {
             if (meet()) {
                 done = true;
             } else {
-                b.pointnum = b.pointnum - 1;
-                if (b.pointnum < 0) b.pointnum += numpoints;
-                b.put(b.x2, b.y2, b.z2, point[b.pointnum]);
+                w.pointnum[1] = w.pointnum[1] - 1;
+                if (w.pointnum[1] < 0) w.pointnum[1] += numpoints;
+                w.put(1, w.x2[1], w.y2[1], w.z2[1], point[w.pointnum[1]]);
             }
         }
-        b.step();
+        w.step();
     }
 }
 
