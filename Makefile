@@ -24,7 +24,7 @@ test: build
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
 # The renderer's benchmarks and their summary table; not part of `make test`.
-BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_min_time=0.2
+BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true
 bench: build
 	@cd $(BUILD) && bench/quorvex_bench $(BENCH_ARGS)
 
