@@ -103,6 +103,7 @@ struct work {
     long polygons_filled = 0;
 };
 std::map<std::string, work> work_of;
+std::vector<std::string> registered;  // benchmark names in the order they were added
 
 // ---- Frames ----
 
@@ -254,7 +255,6 @@ class summary_reporter : public benchmark::ConsoleReporter {
             std::string name = r.run_name.str();
             const std::string manual = "/manual_time";
             if (name.size() > manual.size() && name.ends_with(manual)) name.resize(name.size() - manual.size());
-            if (!min_.count(name)) order_.push_back(name);
             if (!aggregate) {
                 min_[name] = std::min(min_.count(name) ? min_[name] : us, us);
                 if (r.repetitions <= 1) median_[name] = us;
@@ -299,8 +299,8 @@ class summary_reporter : public benchmark::ConsoleReporter {
         // The filler's own cost per pixel considered, on large and small polygons.
         double best = 0;
         std::string best_name;
-        for (const auto& n : order_)
-            if ((n.rfind("fill/large", 0) == 0 || n.rfind("fill/small", 0) == 0) && work_of.count(n)) {
+        for (const auto& n : registered)
+            if ((n.rfind("fill/large", 0) == 0 || n.rfind("fill/small", 0) == 0) && has(n)) {
                 double per_pixel = min_[n] * 1000.0 / double(work_of[n].pixels);
                 print("  %-32s %9.3f ns per pixel considered\n", n.c_str(), per_pixel);
                 if (n.find("plain") == std::string::npos && (best_name.empty() || per_pixel < best))
@@ -319,15 +319,15 @@ class summary_reporter : public benchmark::ConsoleReporter {
 
         out << "\nGrowth (minimum)\n";
         print("  %-6s %8s %8s %10s %14s\n", "balls", "plates", "pixels", "frame us", "us per ball");
-        for (const auto& n : order_)
-            if (n.rfind("growth/balls/", 0) == 0) {
+        for (const auto& n : registered)
+            if (n.rfind("growth/balls/", 0) == 0 && has(n)) {
                 int balls = std::stoi(n.substr(13));
                 double per_ball = balls && has("growth/balls/0") ? (min_[n] - min_["growth/balls/0"]) / balls : 0;
                 print("  %-6d %8ld %8ld %10.1f %14.1f\n", balls, work_of[n].plates, work_of[n].pixels, min_[n], per_ball);
             }
         print("  %-6s %8s %8s %10s %14s\n", "sphere", "plates", "pixels", "frame us", "ns per plate");
-        for (const auto& n : order_)
-            if (n.rfind("growth/sphere/", 0) == 0)
+        for (const auto& n : registered)
+            if (n.rfind("growth/sphere/", 0) == 0 && has(n))
                 print("  %-6s %8ld %8ld %10.1f %14.1f\n", n.substr(14).c_str(), work_of[n].plates, work_of[n].pixels,
                       min_[n], min_[n] * 1000.0 / double(work_of[n].plates));
     }
@@ -341,7 +341,6 @@ class summary_reporter : public benchmark::ConsoleReporter {
             default: return 1e6;
         }
     }
-    std::vector<std::string> order_;
     std::map<std::string, double> min_, median_;
 };
 
@@ -364,6 +363,7 @@ int main(int argc, char** argv) {
 
     auto add = [](const std::string& name, auto fn, work w) {
         work_of[name] = w;
+        registered.push_back(name);
         return benchmark::RegisterBenchmark(name.c_str(), fn)
             ->Unit(benchmark::kMicrosecond)
             ->ComputeStatistics("min", min_of);
