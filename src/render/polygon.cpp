@@ -20,34 +20,6 @@
 
 namespace {
 
-// An edge walker's stepper in that form. A limit of 0 (a horizontal edge)
-// keeps the plain rule: the term loses 1 per unit until it is below 0.
-struct stepper {
-    int32_t term, limit, whole, rest, sign;
-
-    void set(int32_t deltaabs, int32_t limit_, int32_t sign_) {
-        term = limit_ >> 1;
-        limit = limit_;
-        sign = sign_;
-        whole = limit > 0 ? deltaabs / limit * sign : 0;
-        rest = limit > 0 ? deltaabs % limit : deltaabs;
-    }
-    void step(int32_t& position) {
-        term += rest;
-        position += whole;
-        if (limit == 0) {
-            if (term >= 0) {
-                position += (term + 1) * sign;
-                term = -1;
-            }
-            return;
-        }
-        int32_t over = -int32_t(term >= limit);  // all ones when the term has reached the limit
-        term -= limit & over;
-        position += sign & over;
-    }
-};
-
 // Where the fill takes its colour from: one given, or one found when the
 // first pixel wins its depth test (and none at all for a polygon that
 // changes nothing). get() is false when the polygon is not to be drawn; it
@@ -282,6 +254,34 @@ struct walker_pair {
     }
 };
 #else
+// An edge walker's stepper in that form. A limit of 0 (a horizontal edge)
+// keeps the plain rule: the term loses 1 per unit until it is below 0.
+struct stepper {
+    int32_t term, limit, whole, rest, sign;
+
+    void set(int32_t deltaabs, int32_t limit_, int32_t sign_) {
+        term = limit_ >> 1;
+        limit = limit_;
+        sign = sign_;
+        whole = limit > 0 ? deltaabs / limit * sign : 0;
+        rest = limit > 0 ? deltaabs % limit : deltaabs;
+    }
+    void step(int32_t& position) {
+        term += rest;
+        position += whole;
+        if (limit == 0) {
+            if (term >= 0) {
+                position += (term + 1) * sign;
+                term = -1;
+            }
+            return;
+        }
+        int32_t over = -int32_t(term >= limit);  // all ones when the term has reached the limit
+        term -= limit & over;
+        position += sign & over;
+    }
+};
+
 // One side of the outline.
 struct walker {
     int32_t x2, y2, z2;
