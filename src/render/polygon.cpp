@@ -33,6 +33,18 @@ inline void carry(int32_t& term, int32_t limit, int32_t& position, int32_t sign)
     position += q * sign;
 }
 
+// The state an error-term stepper reaches after `steps` steps of `increment`
+// against a limit above 0, in one go: the carries of all the steps are the
+// whole quotient, the term what is left over. A term that starts in
+// [0, limit) stays there after every step, so this is exactly `steps` calls
+// of `term += increment; carry(term, limit, position, sign)`.
+inline void advance(int32_t& term, int32_t increment, int32_t limit, int32_t& position, int32_t sign,
+                    int32_t steps) {
+    int64_t total = int64_t(term) + int64_t(increment) * steps;
+    term = static_cast<int32_t>(total % limit);
+    position += static_cast<int32_t>(total / limit) * sign;
+}
+
 // One side of the outline, walked from corner to corner one row at a time.
 struct walker {
     int32_t x1, y1, z1, x2, y2, z2;
@@ -63,6 +75,22 @@ struct walker {
         carry(z, deltayabs, drawz, sgndeltaz);
         drawy += sgndeltay;
     }
+    // Steps before the walker reaches its end row, where the edge may change;
+    // 0 on a row edge, whose walker is at its end row at every step.
+    int32_t steps_to_end() const { return deltayabs == 0 ? 0 : (y2 - drawy) * sgndeltay; }
+    // `steps` calls of step() at once, for fewer steps than steps_to_end().
+    void skip(int32_t steps) {
+        advance(x, deltaxabs, deltayabs, drawx, sgndeltax, steps);
+        advance(z, deltazabs, deltayabs, drawz, sgndeltaz, steps);
+        drawy += sgndeltay * steps;
+    }
+    // Steps for which the walker's row stays off the screen (0 when it is on
+    // it); a walker moving away from the screen never comes back on this edge.
+    int32_t steps_off_screen() const {
+        if (drawy < 0) return sgndeltay > 0 ? -drawy : INT32_MAX;
+        if (drawy > screen_height - 1) return sgndeltay < 0 ? drawy - (screen_height - 1) : INT32_MAX;
+        return 0;
+    }
 };
 
 }  // namespace
@@ -75,8 +103,26 @@ void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8
     int32_t sgndeltax = sgn(deltax), sgndeltaz = sgn(deltaz);
     int32_t z = deltaxabs >> 1;
     int32_t drawx = x1, drawz = z1;
+    // Only the steps whose column lies in 0-319 can draw; the depth of the
+    // first of them is reached in one go, so a span drawn in part gives its
+    // columns the depths the whole span gives them, at a cost that does not
+    // grow with the columns off the screen.
+    int32_t first, last;  // steps 0 (the start) to deltaxabs (the end)
+    if (sgndeltax >= 0) {
+        first = x1 < 0 ? -x1 : 0;
+        last = screen_width - 1 - x1;
+    } else {
+        first = x1 > screen_width - 1 ? x1 - (screen_width - 1) : 0;
+        last = x1;
+    }
+    if (last > deltaxabs) last = deltaxabs;
+    if (first > last) return;
+    if (first > 0) {
+        advance(z, deltazabs, deltaxabs, drawz, sgndeltaz, first);
+        drawx += sgndeltax * first;
+    }
     plot(drawx, drawy, drawz, colour);
-    for (int32_t n = 0; n < deltaxabs; ++n) {
+    for (int32_t n = first; n < last; ++n) {
         z += deltazabs;
         carry(z, deltaxabs, drawz, sgndeltaz);
         drawx += sgndeltax;
@@ -102,6 +148,17 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
 
     auto meet = [&] { return a.y2 == b.y2 && a.x2 == b.x2; };
     while (!done) {
+        // Rows off the screen draw nothing: step both walkers past them in
+        // one go, up to the next row where either may change its edge.
+        int32_t skip = a.steps_off_screen();
+        if (skip > 0) {
+            int32_t to_end = a.steps_to_end() < b.steps_to_end() ? a.steps_to_end() : b.steps_to_end();
+            if (skip > to_end) skip = to_end;
+            if (skip > 0) {
+                a.skip(skip);
+                b.skip(skip);
+            }
+        }
         XZline(static_cast<int16_t>(a.drawx), static_cast<int16_t>(a.drawz), static_cast<int16_t>(b.drawx),
                static_cast<int16_t>(b.drawz), static_cast<int16_t>(a.drawy), colour);
         if (a.drawy == a.y2) {
