@@ -21,12 +21,13 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(shape palette polygon line plate)
 build=${FUZZ_BUILD:-build-fuzz}
 
+mkdir -p "$build"
 if ! CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON \
-       -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF > "$build.configure.log" 2>&1; then
-  cat "$build.configure.log"; echo "fuzz: cannot configure the fuzz build"; exit 2
+       -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF > "$build/configure.log" 2>&1; then
+  cat "$build/configure.log"; echo "fuzz: cannot configure the fuzz build"; exit 2
 fi
-cmake --build "$build" -j "$(nproc)" --target $(printf '%s_fuzz ' "${targets[@]}") > "$build.build.log" 2>&1 || {
-  tail -40 "$build.build.log"; echo "fuzz: the fuzz targets do not build"; exit 2; }
+cmake --build "$build" -j "$(nproc)" --target $(printf '%s_fuzz ' "${targets[@]}") > "$build/build.log" 2>&1 || {
+  tail -40 "$build/build.log"; echo "fuzz: the fuzz targets do not build"; exit 2; }
 
 # Longest input per target: enough for every seed (the ball is 2 kB) and for
 # hundreds of plates or corners, short enough that an input that fills the
