@@ -85,9 +85,9 @@ TEST_F(Offscreen, SpansCutAtTheScreenEdgesKeepTheDepthsOfTheWholeSpan) {
         }
     }
     // The examples of the specification, one column past each edge.
-    for (auto [x1, x2] : {std::pair{-5, 5}, {-1, 0}, {319, 320}, {320, 319}, {0, -1}, {-32768, 32767}, {32767, -32768}}) {
-        ASSERT_TRUE(same([&] { XZline(int16_t(x1), 7, int16_t(x2), 70, 100, 9); },
-                         [&] { reference_XZline(int16_t(x1), 7, int16_t(x2), 70, 100, 9); }))
+    for (auto ends : {std::pair{-5, 5}, {-1, 0}, {319, 320}, {320, 319}, {0, -1}, {-32768, 32767}, {32767, -32768}}) {
+        auto x1 = static_cast<int16_t>(ends.first), x2 = static_cast<int16_t>(ends.second);
+        ASSERT_TRUE(same([&] { XZline(x1, 7, x2, 70, 100, 9); }, [&] { reference_XZline(x1, 7, x2, 70, 100, 9); }))
             << x1 << " to " << x2;
     }
 }

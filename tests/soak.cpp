@@ -84,12 +84,11 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     long frames = 100000, checkpoint = 1000, seed = 4;
-    for (int i = 1; i < argc; ++i) {
+    for (int i = 1; i < argc; i += 2) {
         std::string arg = argv[i];
         long* target = arg == "--frames" ? &frames : arg == "--checkpoint" ? &checkpoint : arg == "--seed" ? &seed : nullptr;
         if (!target) return fail("unknown argument \"" + arg + "\" (usage: quorvex-soak [--frames N] [--checkpoint M] [--seed S])");
         if (i + 1 >= argc || !number(argv[i + 1], *target)) return fail(arg + " needs a whole number");
-        ++i;
     }
     if (checkpoint < 1 || checkpoint > frames) return fail("--checkpoint must lie in 1 to --frames");
 
