@@ -14,7 +14,11 @@
 // instrumentation: a comparison hook per pixel would make them the fuzzer's
 // main cost and their branches say nothing about the library. They keep
 // AddressSanitizer.
+#if defined(__clang__)
 #define FUZZ_CHECK __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define FUZZ_CHECK  // the replay build (fuzz/replay_main.cpp) has no coverage
+#endif
 
 class fuzz_input {
   public:
