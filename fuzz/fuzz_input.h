@@ -24,9 +24,19 @@ class fuzz_input {
   public:
     fuzz_input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    // Low byte first; each read is its own statement, since the operands of
+    // one expression may be evaluated in either order.
+    uint16_t u16() {
+        uint16_t low = u8();
+        uint16_t high = u8();
+        return static_cast<uint16_t>(low | high << 8);
+    }
     int16_t i16() { return static_cast<int16_t>(u16()); }
-    uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+    uint32_t u32() {
+        uint32_t low = u16();
+        uint32_t high = u16();
+        return low | high << 16;
+    }
     float f32() { return std::bit_cast<float>(u32()); }
     size_t left() const { return size_ - pos_; }
     const uint8_t* rest() const { return data_ + pos_; }
