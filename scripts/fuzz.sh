@@ -21,6 +21,7 @@ targets=("$@")
 [ ${#targets[@]} -gt 0 ] || targets=(shape palette polygon line plate)
 build=${FUZZ_BUILD:-build-fuzz}
 
+scripts/setup.sh || exit 2
 mkdir -p "$build"
 if ! CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON \
        -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF > "$build/configure.log" 2>&1; then
