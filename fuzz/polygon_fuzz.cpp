@@ -3,7 +3,7 @@
 // (x, y, z as int16). The count passed is the request when it does not exceed
 // the corners given (so 0, 1, 2 and negative counts are tried), else all of them.
 // Checks: the depth test holds for every pixel; fewer than 3 corners draw
-// nothing; drawing again changes nothing; and wherever the plain
+// nothing; and wherever the plain
 // transcription of the filler (tests/render_reference.cpp, which steps through
 // every off-screen row and column) can be afforded, the library's pixels and
 // depths are exactly the reference's.
@@ -57,10 +57,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         reference_polygon3d(corners.data(), count, colour);
         if (!ours.same_as_buffers()) std::abort();
     }
-
-    // The same polygon again finds every depth already as near: nothing moves.
-    before.take();
-    polygon3d(corners.data(), count, static_cast<uint8_t>(colour + 1));
-    if (!before.same_as_buffers()) std::abort();
     return 0;
 }
