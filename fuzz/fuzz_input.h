@@ -10,13 +10,33 @@
 #include <cstring>
 #include "render/buffers.h"
 
+// The checks that sweep whole 64000-byte buffers carry no coverage
+// instrumentation: a comparison hook per pixel would make them the fuzzer's
+// main cost and their branches say nothing about the library. They keep
+// AddressSanitizer.
+#if defined(__clang__)
+#define FUZZ_CHECK __attribute__((no_sanitize("coverage"), noinline))
+#else
+#define FUZZ_CHECK  // the replay build (fuzz/replay_main.cpp) has no coverage
+#endif
+
 class fuzz_input {
   public:
     fuzz_input(const uint8_t* data, size_t size) : data_(data), size_(size) {}
     uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-    uint16_t u16() { return static_cast<uint16_t>(u8() | u8() << 8); }
+    // Low byte first; each read is its own statement, since the operands of
+    // one expression may be evaluated in either order.
+    uint16_t u16() {
+        uint16_t low = u8();
+        uint16_t high = u8();
+        return static_cast<uint16_t>(low | high << 8);
+    }
     int16_t i16() { return static_cast<int16_t>(u16()); }
-    uint32_t u32() { return uint32_t(u16()) | uint32_t(u16()) << 16; }
+    uint32_t u32() {
+        uint32_t low = u16();
+        uint32_t high = u16();
+        return low | high << 16;
+    }
     float f32() { return std::bit_cast<float>(u32()); }
     size_t left() const { return size_ - pos_; }
     const uint8_t* rest() const { return data_ + pos_; }
@@ -28,7 +48,7 @@ class fuzz_input {
 };
 
 // Installs the frame and depth buffers once; later calls only clear them.
-inline void fresh_buffers() {
+FUZZ_CHECK inline void fresh_buffers() {
     if (!vmem) {
         vmem = new uint8_t[screen_bytes];
         depth1 = new uint8_t[screen_bytes];
@@ -41,12 +61,12 @@ inline void fresh_buffers() {
 // A copy of the frame and depth buffers, to compare before and after a call.
 struct buffer_copy {
     uint8_t frame[screen_bytes], high[screen_bytes], low[screen_bytes];
-    void take() {
+    FUZZ_CHECK void take() {
         std::memcpy(frame, vmem, screen_bytes);
         std::memcpy(high, depth1, screen_bytes);
         std::memcpy(low, depth2, screen_bytes);
     }
-    bool same_as_buffers() const {
+    FUZZ_CHECK bool same_as_buffers() const {
         return std::memcmp(frame, vmem, screen_bytes) == 0 && std::memcmp(high, depth1, screen_bytes) == 0 &&
                std::memcmp(low, depth2, screen_bytes) == 0;
     }
@@ -57,15 +77,23 @@ inline uint16_t depth_at(int p) { return static_cast<uint16_t>(depth1[p] << 8 | 
 
 // Every pixel whose depth changed since `before` now holds a nearer depth and
 // the colour; every other pixel kept its colour. Returns the changed count.
-inline long check_depth_test(const buffer_copy& before, uint8_t colour) {
+// Rows left exactly as they were are passed over with one comparison each.
+FUZZ_CHECK inline long check_depth_test(const buffer_copy& before, uint8_t colour) {
     long changed = 0;
-    for (int p = 0; p < screen_bytes; ++p) {
-        uint16_t was = before.depth(p), now = depth_at(p);
-        if (now != was) {
-            if (!(now < was) || vmem[p] != colour) std::abort();
-            ++changed;
-        } else if (vmem[p] != before.frame[p]) {
-            std::abort();
+    for (int row = 0; row < screen_bytes; row += screen_width) {
+        if (std::memcmp(before.frame + row, vmem + row, screen_width) == 0 &&
+            std::memcmp(before.high + row, depth1 + row, screen_width) == 0 &&
+            std::memcmp(before.low + row, depth2 + row, screen_width) == 0)
+            continue;
+        for (int p = row; p < row + screen_width; ++p) {
+            auto was = static_cast<uint16_t>(before.high[p] << 8 | before.low[p]);
+            auto now = static_cast<uint16_t>(depth1[p] << 8 | depth2[p]);
+            if (now != was) {
+                if (!(now < was) || vmem[p] != colour) std::abort();
+                ++changed;
+            } else if (vmem[p] != before.frame[p]) {
+                std::abort();
+            }
         }
     }
     return changed;

@@ -1,7 +1,13 @@
 // Any end points into line3d and XZline.
 // Input: colour, then x1, y1, z1, x2, y2, z2 (int16 each).
+// Checks: the depth test holds for every pixel; no more points than the
+// longer distance plus one; visible end points drawn at their depths (or
+// nearer); drawing again changes nothing; the span stays on its row; and the
+// pixels and depths are exactly those of the plain transcription
+// (tests/render_reference.cpp).
 #include "fuzz_input.h"
 #include "render/polygon.h"
+#include "render_reference.h"
 
 namespace {
 bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }
@@ -13,6 +19,14 @@ void check_end(int32_t x, int32_t y, int16_t z) {
 }
 
 int32_t distance(int16_t a, int16_t b) { return a > b ? a - b : b - a; }
+
+// A span draws on its own row and nowhere else.
+FUZZ_CHECK bool drawn_on_row_only(int16_t row) {
+    static const uint8_t blank[screen_width] = {};
+    for (int y = 0; y < screen_height; ++y)
+        if (y != row && std::memcmp(vmem + y * screen_width, blank, screen_width) != 0) return false;
+    return true;
+}
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -33,15 +47,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     before.take();
     line3d(x1, y1, z1, x2, y2, z2, static_cast<uint8_t>(colour + 1));
     if (!before.same_as_buffers()) std::abort();
+    fresh_buffers();
+    reference_line3d(x1, y1, z1, x2, y2, z2, colour);
+    if (!before.same_as_buffers()) std::abort();
 
     fresh_buffers();
     before.take();
     XZline(x1, z1, x2, z2, y1, colour);
     changed = check_depth_test(before, colour);
     if (changed > distance(x1, x2) + 1) std::abort();
-    for (int p = 0; p < screen_bytes; ++p)
-        if (vmem[p] != 0 && p / screen_width != y1) std::abort();  // one row only
+    if (!drawn_on_row_only(y1)) std::abort();
     check_end(x1, y1, z1);
     if (x1 != x2) check_end(x2, y1, z2);
+    before.take();
+    fresh_buffers();
+    reference_XZline(x1, z1, x2, z2, y1, colour);
+    if (!before.same_as_buffers()) std::abort();
     return 0;
 }

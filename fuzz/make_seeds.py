@@ -62,6 +62,8 @@ write("palette", "negative", f32(-2.0) + ramp)
 write("palette", "short", f32(1.0) + ramp[:767])
 write("palette", "large-factor", f32(5.0) + bytes([63, 32, 0] * 256))
 write("palette", "empty", f32(0.99))
+write("palette", "infinite-factor", f32(float("inf")) + ramp)
+write("palette", "nan-factor", f32(float("nan")) + ramp)
 
 # Polygons: colour, requested count, corners.
 def polygon(colour, corners, count=0x7FFF):
@@ -77,11 +79,18 @@ write("polygon", "crossing", polygon(8, [(0, 0, 0), (300, 190, -536), (300, 0, 1
 write("polygon", "wide", polygon(9, [(-30000, -20000, -30000), (30000, 100, 30000), (-100, 20000, 7)]))
 write("polygon", "two-corners", polygon(9, [(0, 0, 0), (10, 10, 0), (0, 10, 0)], count=2))
 write("polygon", "negative-count", polygon(9, [(0, 0, 0), (10, 10, 0), (0, 10, 0)], count=-1))
+# Corners far above and below the screen, in turn: the rows off the screen
+# are stepped over in one go, the span columns off it likewise.
+write("polygon", "far-zigzag", polygon(10, [(-3000 + 160 * k, 30000 if k % 2 else -30000, 100 * k)
+                                           for k in range(12)]))
+write("polygon", "row-edges-off-screen", polygon(11, [(-500, -20000, 5), (900, -20000, 5), (900, 150, 9),
+                                                     (300, 150, 9), (300, 20000, 1), (-500, 20000, 1)]))
 
 # Lines: colour, then both end points.
 for name, ends in [("shallow", (0, 0, 0, 4, 2, 8)), ("steep", (0, 0, 0, 2, 5, 3)),
                    ("leftward", (5, 0, 100, 0, 0, 90)), ("point", (7, 7, 7, 7, 7, 99)),
-                   ("clipped", (-2, 0, 0, 2, 0, 4)), ("far", (-32768, -32768, -32768, 32767, 32767, 32767))]:
+                   ("clipped", (-2, 0, 0, 2, 0, 4)), ("far", (-32768, -32768, -32768, 32767, 32767, 32767)),
+                   ("span-across", (-30000, 100, -5, 30000, 100, 5000))]:
     write("line", name, bytes([3]) + i16(*ends))
 
 # Plates: position, shading range, colour, float corners.

@@ -2,9 +2,31 @@
 // Input: colour (1 byte), requested count (int16), then 6-byte corners
 // (x, y, z as int16). The count passed is the request when it does not exceed
 // the corners given (so 0, 1, 2 and negative counts are tried), else all of them.
+// Checks: the depth test holds for every pixel; fewer than 3 corners draw
+// nothing; and wherever the plain
+// transcription of the filler (tests/render_reference.cpp, which steps through
+// every off-screen row and column) can be afforded, the library's pixels and
+// depths are exactly the reference's.
+#include <algorithm>
 #include <vector>
 #include "fuzz_input.h"
 #include "render/polygon.h"
+#include "render_reference.h"
+
+namespace {
+// About the steps the reference takes: every row of every edge walked, and
+// for the rows on the screen a span as wide as the outline.
+double reference_cost(const std::vector<pointtype<int16_t>>& c, int16_t count) {
+    int32_t lo = c[0].x, hi = c[0].x;
+    for (int16_t n = 0; n < count; ++n) lo = std::min<int32_t>(lo, c[n].x), hi = std::max<int32_t>(hi, c[n].x);
+    double cost = 0;
+    for (int16_t n = 0; n < count; ++n) {
+        int32_t dy = std::abs(int32_t(c[(n + 1) % count].y) - c[n].y);
+        cost += dy + double(std::min(dy + 1, screen_height)) * (hi - lo + 1);
+    }
+    return cost;
+}
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input in(data, size);
@@ -28,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     long changed = check_depth_test(before, colour);
     if (count < 3 && changed != 0) std::abort();
 
-    // The same polygon again finds every depth already as near: nothing moves.
-    before.take();
-    polygon3d(corners.data(), count, static_cast<uint8_t>(colour + 1));
-    if (!before.same_as_buffers()) std::abort();
+    if (count >= 3 && reference_cost(corners, count) <= 1e6) {
+        static buffer_copy ours;
+        ours.take();
+        fresh_buffers();
+        reference_polygon3d(corners.data(), count, colour);
+        if (!ours.same_as_buffers()) std::abort();
+    }
     return 0;
 }

@@ -1,7 +1,9 @@
 // Any bytes into the shape loader. Input: position x, y, z (int16) and
 // shading_range (int16), then the shape bytes. A shape that loads is saved
 // back, which must give exactly the bytes the loader consumed, and is then
-// drawn at the position into cleared buffers.
+// drawn at the position into cleared buffers. A load that fails leaves the
+// shape empty and names an offset inside the input; the well-formed bytes
+// cut one short must fail as truncated.
 #include <vector>
 #include "fuzz_input.h"
 #include "render/plate.h"
@@ -25,6 +27,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (consumed > in.left()) std::abort();
+
+    // Every shorter prefix of a well-formed file is a truncated one: the
+    // loader must say so, at an offset inside the prefix, and leave the
+    // shape empty. The prefix one byte short tries the last field.
+    if (consumed > 0) {
+        shapetype cut;
+        shape_fault short_fault = load_shape_bytes(cut, in.rest(), consumed - 1);
+        if (short_fault.kind != shape_fault::truncated || short_fault.offset > consumed - 1) std::abort();
+        if (cut.corner || cut.plate || cut.numcorners || cut.numplates) std::abort();
+    }
 
     std::vector<uint8_t> saved;
     if (!save_shape_bytes(shape, saved)) std::abort();

@@ -299,18 +299,18 @@ TEST(Rotation, SteeredByTwoPoints) {
     expect_same_corners(a, b);
 
     // a = b elsewhere: an x-y turn about (a - position), z unchanged.
-    shapetype c = make(), d = make();
+    shapetype c = make(), d = make(), unturned = make();
     c.rotaround(pf(2, 3, 100), pf(2, 3, 100), 0.7f);
     d.rotaround(pf(2, 3, 0), 0.7f, 0, 0);
     for (int n = 0; n < 2; ++n) {
         EXPECT_NEAR(c.corner[n].x, d.corner[n].x, 1e-5);
         EXPECT_NEAR(c.corner[n].y, d.corner[n].y, 1e-5);
-        EXPECT_EQ(c.corner[n].z, make().corner[n].z);
+        EXPECT_EQ(c.corner[n].z, unturned.corner[n].z);
     }
     shapetype empty;
     empty.rotaround(pf(0, 0, 0), pf(1, 1, 1), 1.0f);
     EXPECT_EQ(empty.numcorners, 0);
-    for (auto* s : {&a, &b, &c, &d}) s->freeme();
+    for (auto* s : {&a, &b, &c, &d, &unturned}) s->freeme();
 }
 
 using Draw = FrameTest;

@@ -1,7 +1,8 @@
 // Depth-tested filling of screen polygons and spans, and the 3D line.
 // Depths compare as unsigned 16-bit numbers; a pixel is drawn only where the
 // stored depth is strictly greater. Nothing outside columns 0-319 and rows
-// 0-199 is touched, whatever the coordinates.
+// 0-199 is touched, whatever the coordinates; the fillers step over columns
+// and rows off the screen in one go, so their cost follows what is visible.
 #pragma once
 #include <cstdint>
 #include "geometry/geoclass.h"
