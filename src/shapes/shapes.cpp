@@ -3,14 +3,18 @@
 #include <new>
 #include "render/plate.h"
 
-int16_t platetype::calc_avgz() {
-    if (numcorners == 0) {  // nothing to average
-        avgz = 0;
-        return avgz;
-    }
+namespace {
+// calc_avgz's value, inlined where all plates of a shape are averaged.
+inline int16_t average_z(const platetype& plate) {
+    if (plate.numcorners == 0) return 0;  // nothing to average
     float z = 0.0f;
-    for (uint16_t m = 0; m < numcorners; ++m) z = corner[m]->z + z;
-    avgz = trunc_int16(double(z) / numcorners);
+    for (uint16_t m = 0; m < plate.numcorners; ++m) z = plate.corner[m]->z + z;
+    return trunc_int16(double(z) / plate.numcorners);
+}
+}  // namespace
+
+int16_t platetype::calc_avgz() {
+    avgz = average_z(*this);
     return avgz;
 }
 
@@ -56,7 +60,7 @@ void shapetype::draw() {
     // Past maxz + 50 the perspective numerator would wrap to a huge ratio.
     if (position.z > int32_t(maxz) + 50) return;
 
-    for (int16_t n = 0; n < numplates; ++n) plate[n].calc_avgz();
+    for (int16_t n = 0; n < numplates; ++n) plate[n].avgz = average_z(plate[n]);
 
     // Exchange sort that steps back after a swap; stable, and nearly free
     // when the order of the previous frame still holds.
