@@ -2,18 +2,18 @@
 // Input: the factor (float), then the palette bytes.
 // Checks: a load needs 768 bytes and then takes them exactly, a shorter
 // input leaves the palette as it was; operator* leaves its operand alone and
-// agrees with operator*=; every scaled level is exactly the one Part 5.1
-// gives and lies in 0-63.
+// agrees with operator*=; every scaled level is exactly the one the scaling
+// rule gives and lies in 0-63.
 #include <cmath>
 #include "colour/palclass.h"
 #include "fuzz_input.h"
 
 namespace {
-// Part 5.1: a negative factor scales by its magnitude; the level times the
+// The scaling rule: a negative factor scales by its magnitude; the level times the
 // factor in double precision, truncated toward zero, and 63 for anything
 // above 63, however large. A product that is not a number (0 times an
-// infinite factor, or a NaN factor) has no value in the specification; the
-// library gives 0.
+// infinite factor, or a NaN factor) has no defined level; the library
+// gives 0.
 uint8_t expected_level(uint8_t level, float ratio) {
     if (ratio < 0) ratio = static_cast<float>(ratio * -1.0);
     double product = double(level) * double(ratio);

@@ -84,7 +84,7 @@ TEST_F(Offscreen, SpansCutAtTheScreenEdgesKeepTheDepthsOfTheWholeSpan) {
                 << "span (" << x1 << ", " << z1 << ") to (" << x2 << ", " << z2 << ") on row " << row;
         }
     }
-    // The examples of the specification, one column past each edge.
+    // Spans one column past each edge, and across the whole 16-bit range.
     for (auto ends : {std::pair{-5, 5}, {-1, 0}, {319, 320}, {320, 319}, {0, -1}, {-32768, 32767}, {32767, -32768}}) {
         auto x1 = static_cast<int16_t>(ends.first), x2 = static_cast<int16_t>(ends.second);
         ASSERT_TRUE(same([&] { XZline(x1, 7, x2, 70, 100, 9); }, [&] { reference_XZline(x1, 7, x2, 70, 100, 9); }))
