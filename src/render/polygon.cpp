@@ -135,6 +135,83 @@ inline bool draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
     _mm_storel_epi64(reinterpret_cast<__m128i*>(low), blend(new_low, old_low));
     return true;
 }
+
+// A span of at most eight pixels has a limit N of 0 to 7 (N = 0: one
+// pixel, divided as by 1). Its depth difference D (below 2^16) splits into
+// q = D / N and r = D % N; pixel k then lies sign * (k * q + carry) from the
+// first, with carry = floor((N / 2 + k * r) / N). The quotient is the
+// product with ceil(2^32 / N) shifted down 32 bits, exact since its error
+// stays below 2^-16 < 1 / N; the carries, which depend only on the
+// direction, N, r and the sign, come from a table, one lane per pixel.
+constexpr uint64_t short_inverse[lanes] = {1ull << 32, 1ull << 32, 1ull << 31, 1431655766,
+                                           1ull << 30, 858993460,  715827883,  613566757};
+
+struct short_span_tables {
+    // Lane p of the eight columns from the span's leftmost one: the number
+    // k of its pixel (p rightward, N - p leftward), and whether it has one.
+    int16_t pixel[2][lanes][lanes];
+    int16_t present[lanes][lanes];
+    // The carries, negated for a falling depth: [leftward][N][r][falling].
+    int16_t carry[2][lanes][lanes][2][lanes];
+
+    constexpr short_span_tables() : pixel{}, present{}, carry{} {
+        for (int left = 0; left < 2; ++left)
+            for (int n = 0; n < lanes; ++n)
+                for (int p = 0; p < lanes; ++p) {
+                    int k = left ? n - p : p;
+                    pixel[left][n][p] = static_cast<int16_t>(k);
+                    present[n][p] = p <= n ? -1 : 0;
+                    for (int r = 0; r < lanes; ++r) {
+                        int c = p <= n ? ((n >> 1) + k * r) / (n > 0 ? n : 1) : 0;
+                        carry[left][n][r][0][p] = static_cast<int16_t>(c);
+                        carry[left][n][r][1][p] = static_cast<int16_t>(-c);
+                    }
+                }
+    }
+};
+alignas(16) constexpr short_span_tables short_span{};
+
+// A span of at most eight pixels whose columns all lie in the eight from
+// `left` on (left at most 312), the first pixel at (x1, z1). Depths are
+// kept with their top bit flipped, so that signed compares order them as
+// unsigned numbers.
+template <class Colour>
+inline bool draw_short(int32_t row, int32_t left, int32_t x1, int32_t z1, int32_t x2, int32_t deltaxabs,
+                       int32_t deltaz, Colour& source) {
+    const auto deltazabs = static_cast<uint32_t>(deltaz < 0 ? -deltaz : deltaz);
+    const auto q = static_cast<int32_t>((uint64_t(deltazabs) * short_inverse[deltaxabs]) >> 32);
+    const int32_t r = int32_t(deltazabs) - q * (deltaxabs > 0 ? deltaxabs : 1);
+    const int leftward = x2 < x1, falling = deltaz < 0;
+    auto lane_load = [](const int16_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
+    const __m128i k = lane_load(short_span.pixel[leftward][deltaxabs]);
+    const __m128i carry = lane_load(short_span.carry[leftward][deltaxabs][r][falling]);
+    const __m128i step = _mm_set1_epi16(static_cast<int16_t>(falling ? -q : q));
+    const __m128i first = _mm_set1_epi16(static_cast<int16_t>(z1 ^ 0x8000));
+    const __m128i depths = _mm_add_epi16(_mm_add_epi16(first, carry), _mm_mullo_epi16(k, step));
+
+    uint8_t* colours = vmem + row + left;
+    uint8_t* high = depth1 + row + left;
+    uint8_t* low = depth2 + row + left;
+    const __m128i old_high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
+    const __m128i old_low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i stored = _mm_xor_si128(_mm_unpacklo_epi8(old_low, old_high), flip);
+    const __m128i win16 = _mm_and_si128(_mm_cmpgt_epi16(stored, depths), lane_load(short_span.present[deltaxabs]));
+    const __m128i win = _mm_packs_epi16(win16, win16);
+    if (_mm_movemask_epi8(win) == 0) return true;
+    uint8_t colour;
+    if (!source.get(colour)) return false;
+    // The new depths where a pixel wins, the old ones elsewhere, split into the planes.
+    const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)), flip);
+    const __m128i byte = _mm_set1_epi16(0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(high), _mm_packus_epi16(_mm_srli_epi16(kept, 8), kept));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(low), _mm_packus_epi16(_mm_and_si128(kept, byte), kept));
+    const __m128i old_colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours));
+    const __m128i fresh = _mm_set1_epi8(static_cast<char>(colour));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(colours),
+                     _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old_colour)));
+    return true;
+}
 #endif
 
 // The span of XZline on a row already known to be on screen; false when the
@@ -145,6 +222,12 @@ template <class Colour>
                                         Colour& colour) {
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
+#ifdef __SSE2__
+    // Short spans on the screen, but for the last seven columns, at once.
+    int32_t left = x1 < x2 ? x1 : x2;
+    if (deltaxabs < lanes && uint32_t(left) <= uint32_t(screen_width - lanes))
+        return draw_short(drawy * screen_width, left, x1, z1, x2, deltaxabs, deltaz, colour);
+#endif
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;
 
     // Pixel i (0 to deltaxabs) lies in column x1 + i * direction; keep the
@@ -192,6 +275,23 @@ template <class Colour>
     }
 }
 
+// Divisors below 1024 by their inverses: for a dividend below 2^17 the
+// product with ceil(2^32 / d), shifted down 32 bits, errs by less than
+// 2^-15 < 1 / d, so it is the floor of the quotient.
+struct inverses {
+    uint64_t of[1024];
+    constexpr inverses() : of{} {
+        for (uint64_t d = 1; d < 1024; ++d) of[d] = ((uint64_t(1) << 32) + d - 1) / d;
+    }
+};
+constexpr inverses inverse{};
+
+// The floor of a / d for 0 <= a < 2^17 and d > 0.
+inline int32_t divide(int32_t a, int32_t d) {
+    if (d < 1024 && a < (1 << 17)) return static_cast<int32_t>((uint64_t(a) * inverse.of[d]) >> 32);
+    return a / d;
+}
+
 // The two sides of the outline, walked from corner to corner one row at a
 // time: walker 0 (A) forward through the corner list, walker 1 (B)
 // backward. Each has a stepper for its column and one for its depth, whose
@@ -227,8 +327,9 @@ struct walker_pair {
             int32_t deltaabs = deltas[c] < 0 ? -deltas[c] : deltas[c];
             int32_t sign = sgn(deltas[c]);
             values[c][0] = rows >> 1;
-            values[c][1] = rows > 0 ? deltaabs / rows * sign : deltaabs * sign;
-            values[c][2] = rows > 0 ? deltaabs % rows : 0;
+            int32_t whole = rows > 0 ? divide(deltaabs, rows) : deltaabs;
+            values[c][1] = whole * sign;
+            values[c][2] = rows > 0 ? deltaabs - whole * rows : 0;
             values[c][3] = sign;
         }
         set_lanes(term, w, values[0][0], values[1][0]);
