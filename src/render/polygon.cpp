@@ -24,8 +24,11 @@ namespace {
 // first pixel wins its depth test (and none at all for a polygon that
 // changes nothing). get() is false when the polygon is not to be drawn; it
 // is then asked before anything is written.
+// found() tells that value holds the colour already, so that spans can
+// write without asking whether any pixel wins.
 struct given_colour {
     uint8_t value;
+    static constexpr bool found() { return true; }
     bool get(uint8_t& colour) const {
         colour = value;
         return true;
@@ -37,6 +40,7 @@ struct found_colour {
     const void* context;
     int state = 0;  // 0: not asked yet, 1: found, -1: not to be drawn
     uint8_t value = 0;
+    bool found() const { return state > 0; }
     bool get(uint8_t& colour) {
         if (state == 0) state = find(context, value) ? 1 : -1;
         colour = value;
@@ -198,9 +202,12 @@ inline bool draw_short(int32_t row, int32_t left, int32_t x1, int32_t z1, int32_
     const __m128i stored = _mm_xor_si128(_mm_unpacklo_epi8(old_low, old_high), flip);
     const __m128i win16 = _mm_and_si128(_mm_cmpgt_epi16(stored, depths), lane_load(short_span.present[deltaxabs]));
     const __m128i win = _mm_packs_epi16(win16, win16);
-    if (_mm_movemask_epi8(win) == 0) return true;
-    uint8_t colour;
-    if (!source.get(colour)) return false;
+    if (!source.found()) {
+        uint8_t colour;
+        if (_mm_movemask_epi8(win) == 0) return true;  // nothing to write, nor to shade yet
+        if (!source.get(colour)) return false;
+    }
+    const uint8_t colour = source.value;
     // The new depths where a pixel wins, the old ones elsewhere, split into the planes.
     const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)), flip);
     const __m128i byte = _mm_set1_epi16(0xFF);
@@ -308,37 +315,40 @@ struct walker_pair {
             position = term;  // reach: limit - 1
     int32_t x2[2], y2[2], z2[2], drawy[2], sgndeltay[2], pointnum[2];
 
-    // Replaces the lanes of walker w (2w and 2w + 1) by a and b.
-    static void set_lanes(__m128i& v, int w, int32_t a, int32_t b) {
-        __m128i pair = _mm_unpacklo_epi32(_mm_cvtsi32_si128(a), _mm_cvtsi32_si128(b));
+    // Replaces the lanes of walker w (2w and 2w + 1) by the low two of pair.
+    static void set_lanes(__m128i& v, int w, __m128i pair) {
         v = w == 0 ? _mm_castpd_si128(_mm_move_sd(_mm_castsi128_pd(v), _mm_castsi128_pd(pair)))
                    : _mm_unpacklo_epi64(v, pair);
     }
-    // Puts walker w on the edge from (x1, y1, z1) to end.
+    // Puts walker w on the edge from (x1, y1, z1) to end. The column and
+    // depth are worked in two lanes; their quotients by the row count (by 1
+    // on a horizontal edge, so that the whole move is one step) are taken in
+    // double precision, exact for operands below 2^17.
     void put(int w, int32_t x1, int32_t y1, int32_t z1, const pointtype<int16_t>& end) {
         x2[w] = end.x; y2[w] = end.y; z2[w] = end.z;
         int32_t deltay = y2[w] - y1;
         int32_t rows = deltay < 0 ? -deltay : deltay;
         sgndeltay[w] = sgn(deltay);
         drawy[w] = y1;
-        int32_t values[2][4];  // term, whole, rest, sign of the column and the depth
-        const int32_t deltas[2] = {x2[w] - x1, z2[w] - z1};
-        for (int c = 0; c < 2; ++c) {
-            int32_t deltaabs = deltas[c] < 0 ? -deltas[c] : deltas[c];
-            int32_t sign = sgn(deltas[c]);
-            values[c][0] = rows >> 1;
-            int32_t whole = rows > 0 ? divide(deltaabs, rows) : deltaabs;
-            values[c][1] = whole * sign;
-            values[c][2] = rows > 0 ? deltaabs - whole * rows : 0;
-            values[c][3] = sign;
-        }
-        set_lanes(term, w, values[0][0], values[1][0]);
-        set_lanes(whole, w, values[0][1], values[1][1]);
-        set_lanes(rest, w, values[0][2], values[1][2]);
-        set_lanes(sign, w, values[0][3], values[1][3]);
-        set_lanes(limit, w, rows, rows);
-        set_lanes(reach, w, rows - 1, rows - 1);
-        set_lanes(position, w, x1, z1);
+        const __m128i from = _mm_unpacklo_epi32(_mm_cvtsi32_si128(x1), _mm_cvtsi32_si128(z1));
+        const __m128i to = _mm_unpacklo_epi32(_mm_cvtsi32_si128(end.x), _mm_cvtsi32_si128(end.z));
+        const __m128i delta = _mm_sub_epi32(to, from);
+        const __m128i negative = _mm_srai_epi32(delta, 31);
+        const __m128i deltaabs = _mm_sub_epi32(_mm_xor_si128(delta, negative), negative);
+        const __m128i direction = _mm_sub_epi32(negative, _mm_cmpgt_epi32(delta, _mm_setzero_si128()));
+        const __m128d divisor = _mm_set1_pd(double(rows > 0 ? rows : 1));
+        const __m128d dividend = _mm_cvtepi32_pd(deltaabs);
+        const __m128i quotient = _mm_cvttpd_epi32(_mm_div_pd(dividend, divisor));
+        const __m128i remainder =
+            _mm_cvttpd_epi32(_mm_sub_pd(dividend, _mm_mul_pd(_mm_cvtepi32_pd(quotient), divisor)));
+        const __m128i count = _mm_set1_epi32(rows);
+        set_lanes(term, w, _mm_srai_epi32(count, 1));
+        set_lanes(whole, w, _mm_sub_epi32(_mm_xor_si128(quotient, negative), negative));
+        set_lanes(rest, w, remainder);
+        set_lanes(sign, w, direction);
+        set_lanes(limit, w, count);
+        set_lanes(reach, w, _mm_sub_epi32(count, _mm_set1_epi32(1)));
+        set_lanes(position, w, from);
     }
     void step() {
         term = _mm_add_epi32(term, rest);
