@@ -140,6 +140,39 @@ inline bool draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
     return true;
 }
 
+// The depth test and write of the eight columns from `left` on (left at
+// most 312), given their depths with the top bit flipped, so that signed
+// compares order them as unsigned numbers; only lanes in `present` count.
+// False when the colour source says the polygon is not to be drawn.
+template <class Colour>
+inline bool write_lanes(int32_t row, int32_t left, __m128i depths, __m128i present, Colour& source) {
+    uint8_t* colours = vmem + row + left;
+    uint8_t* high = depth1 + row + left;
+    uint8_t* low = depth2 + row + left;
+    const __m128i old_high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
+    const __m128i old_low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i stored = _mm_xor_si128(_mm_unpacklo_epi8(old_low, old_high), flip);
+    const __m128i win16 = _mm_and_si128(_mm_cmpgt_epi16(stored, depths), present);
+    const __m128i win = _mm_packs_epi16(win16, win16);
+    if (!source.found()) {
+        uint8_t colour;
+        if (_mm_movemask_epi8(win) == 0) return true;  // nothing to write, nor to shade yet
+        if (!source.get(colour)) return false;
+    }
+    const uint8_t colour = source.value;
+    // The new depths where a pixel wins, the old ones elsewhere, split into the planes.
+    const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)), flip);
+    const __m128i byte = _mm_set1_epi16(0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(high), _mm_packus_epi16(_mm_srli_epi16(kept, 8), kept));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(low), _mm_packus_epi16(_mm_and_si128(kept, byte), kept));
+    const __m128i old_colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours));
+    const __m128i fresh = _mm_set1_epi8(static_cast<char>(colour));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(colours),
+                     _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old_colour)));
+    return true;
+}
+
 // A span of at most eight pixels has a limit N of 0 to 7 (N = 0: one
 // pixel, divided as by 1). Its depth difference D (below 2^16) splits into
 // q = D / N and r = D % N; pixel k then lies sign * (k * q + carry) from the
@@ -193,33 +226,68 @@ inline bool draw_short(int32_t row, int32_t left, int32_t x1, int32_t z1, int32_
     const __m128i first = _mm_set1_epi16(static_cast<int16_t>(z1 ^ 0x8000));
     const __m128i depths = _mm_add_epi16(_mm_add_epi16(first, carry), _mm_mullo_epi16(k, step));
 
-    uint8_t* colours = vmem + row + left;
-    uint8_t* high = depth1 + row + left;
-    uint8_t* low = depth2 + row + left;
-    const __m128i old_high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
-    const __m128i old_low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
-    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
-    const __m128i stored = _mm_xor_si128(_mm_unpacklo_epi8(old_low, old_high), flip);
-    const __m128i win16 = _mm_and_si128(_mm_cmpgt_epi16(stored, depths), lane_load(short_span.present[deltaxabs]));
-    const __m128i win = _mm_packs_epi16(win16, win16);
-    if (!source.found()) {
-        uint8_t colour;
-        if (_mm_movemask_epi8(win) == 0) return true;  // nothing to write, nor to shade yet
-        if (!source.get(colour)) return false;
-    }
-    const uint8_t colour = source.value;
-    // The new depths where a pixel wins, the old ones elsewhere, split into the planes.
-    const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)), flip);
-    const __m128i byte = _mm_set1_epi16(0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(high), _mm_packus_epi16(_mm_srli_epi16(kept, 8), kept));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(low), _mm_packus_epi16(_mm_and_si128(kept, byte), kept));
-    const __m128i old_colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours));
-    const __m128i fresh = _mm_set1_epi8(static_cast<char>(colour));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(colours),
-                     _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old_colour)));
-    return true;
+    return write_lanes(row, left, depths, lane_load(short_span.present[deltaxabs]), source);
 }
 #endif
+
+// A span of 9 to 64 pixels (limit N of 8 to 63) with both ends on the
+// screen, eight pixels at a time in walking order. With q and r the
+// quotient and remainder of D by N, pixel 8c + j lies sign * (j * q +
+// floor((t + j * r) / N)) beyond pixel 8c, where t < N is the term there.
+// Those dividends, and the term eight pixels on, stay below 9N, so their
+// 16-bit high products with ceil(2^16 / N) err by less than 567 / 2^16 <
+// 1 / N: exact floors.
+constexpr int medium_limit = 64;
+struct medium_divisors {
+    uint64_t wide[medium_limit];    // ceil(2^32 / N), for the quotient of D
+    uint16_t narrow[medium_limit];  // ceil(2^16 / N)
+    constexpr medium_divisors() : wide{}, narrow{} {
+        for (uint64_t n = lanes; n < medium_limit; ++n) {
+            wide[n] = ((uint64_t(1) << 32) + n - 1) / n;
+            narrow[n] = static_cast<uint16_t>(((uint64_t(1) << 16) + n - 1) / n);
+        }
+    }
+};
+constexpr medium_divisors medium{};
+
+template <class Colour>
+inline bool draw_medium(int32_t row, int32_t x1, int32_t z1, int32_t deltax, int32_t deltaz, Colour& source) {
+    const int32_t limit = deltax < 0 ? -deltax : deltax, direction = deltax < 0 ? -1 : 1;
+    const auto deltazabs = static_cast<uint32_t>(deltaz < 0 ? -deltaz : deltaz);
+    const auto q = static_cast<int32_t>((uint64_t(deltazabs) * medium.wide[limit]) >> 32);
+    const int32_t r = int32_t(deltazabs) - q * limit;
+    const uint32_t inverse = medium.narrow[limit];
+    const int32_t sign = sgn(deltaz);
+    // Lane p of a window holds pixel j = p rightward, 7 - p leftward.
+    const __m128i numbers = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m128i j = direction > 0 ? numbers : _mm_sub_epi16(_mm_set1_epi16(lanes - 1), numbers);
+    const __m128i negate = _mm_set1_epi16(deltaz < 0 ? -1 : 0);
+    const __m128i jq = _mm_mullo_epi16(j, _mm_set1_epi16(static_cast<int16_t>(q)));
+    const __m128i jr = _mm_mullo_epi16(j, _mm_set1_epi16(static_cast<int16_t>(r)));
+    const __m128i by = _mm_set1_epi16(static_cast<int16_t>(inverse));
+    int32_t term = limit >> 1, depth = z1, column = x1;
+    for (int32_t count = limit + 1;; count -= lanes) {
+        const int32_t n = count < lanes ? count : lanes;
+        const int32_t left = direction > 0 ? column : column - (lanes - 1);
+        bool go_on;
+        if (uint32_t(left) <= uint32_t(screen_width - lanes)) {
+            const __m128i carry = _mm_mulhi_epu16(_mm_add_epi16(jr, _mm_set1_epi16(static_cast<int16_t>(term))), by);
+            const __m128i units = _mm_sub_epi16(_mm_xor_si128(_mm_add_epi16(jq, carry), negate), negate);
+            const __m128i depths = _mm_add_epi16(_mm_set1_epi16(static_cast<int16_t>(depth ^ 0x8000)), units);
+            go_on = write_lanes(row, left, depths, _mm_cmpgt_epi16(_mm_set1_epi16(static_cast<int16_t>(n)), j), source);
+        } else {
+            const span_state s{term, depth, int32_t(deltazabs), limit, sign, column, direction};
+            go_on = draw_pixels(row, s, n, source);
+        }
+        if (!go_on) return false;
+        if (count <= lanes) return true;
+        term += lanes * r;
+        const auto carried = static_cast<int32_t>((uint32_t(term) * inverse) >> 16);
+        term -= carried * limit;
+        depth += sign * (lanes * q + carried);
+        column += lanes * direction;
+    }
+}
 
 // The span of XZline on a row already known to be on screen; false when the
 // colour source says the polygon is not to be drawn. Inlined into the
@@ -234,6 +302,8 @@ template <class Colour>
     int32_t left = x1 < x2 ? x1 : x2;
     if (deltaxabs < lanes && uint32_t(left) <= uint32_t(screen_width - lanes))
         return draw_short(drawy * screen_width, left, x1, z1, x2, deltaxabs, deltaz, colour);
+    if (deltaxabs >= lanes && deltaxabs < medium_limit && uint32_t(x1) < uint32_t(screen_width) && uint32_t(x2) < uint32_t(screen_width))
+        return draw_medium(drawy * screen_width, x1, z1, deltax, deltaz, colour);
 #endif
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;
 
@@ -280,23 +350,6 @@ template <class Colour>
         s.term = sum - units * s.limit;
         s.column += lanes * direction;
     }
-}
-
-// Divisors below 1024 by their inverses: for a dividend below 2^17 the
-// product with ceil(2^32 / d), shifted down 32 bits, errs by less than
-// 2^-15 < 1 / d, so it is the floor of the quotient.
-struct inverses {
-    uint64_t of[1024];
-    constexpr inverses() : of{} {
-        for (uint64_t d = 1; d < 1024; ++d) of[d] = ((uint64_t(1) << 32) + d - 1) / d;
-    }
-};
-constexpr inverses inverse{};
-
-// The floor of a / d for 0 <= a < 2^17 and d > 0.
-inline int32_t divide(int32_t a, int32_t d) {
-    if (d < 1024 && a < (1 << 17)) return static_cast<int32_t>((uint64_t(a) * inverse.of[d]) >> 32);
-    return a / d;
 }
 
 // The two sides of the outline, walked from corner to corner one row at a
