@@ -6,7 +6,9 @@
 // nothing; and wherever the plain
 // transcription of the filler (tests/render_reference.cpp, which steps through
 // every off-screen row and column) can be afforded, the library's pixels and
-// depths are exactly the reference's.
+// depths are exactly the reference's. Then, over what was drawn, the same
+// outline moved a little farther or nearer: whenever polygon_hidden calls it
+// hidden, the reference fill of it changes nothing.
 #include <algorithm>
 #include <vector>
 #include "fuzz_input.h"
@@ -56,6 +58,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fresh_buffers();
         reference_polygon3d(corners.data(), count, colour);
         if (!ours.same_as_buffers()) std::abort();
+
+        for (int16_t shift : {0, 1, 2, 40, -1}) {
+            std::vector<pointtype<int16_t>> moved(corners.begin(), corners.begin() + count);
+            for (auto& c : moved) c.z = static_cast<int16_t>(c.z + shift);
+            if (!polygon_hidden(moved.data(), count)) continue;
+            static buffer_copy drawn;
+            drawn.take();
+            reference_polygon3d(moved.data(), count, static_cast<uint8_t>(colour + 1));
+            if (!drawn.same_as_buffers()) std::abort();
+        }
     }
     return 0;
 }
