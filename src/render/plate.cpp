@@ -30,9 +30,9 @@ inline bool truncate16(double v, int16_t& out) {
     out = static_cast<int16_t>(t);
     return t >= INT16_MIN && t <= INT16_MAX;
 #else
-    if (!truncates_into(v, INT16_MIN, INT16_MAX)) return false;
-    out = static_cast<int16_t>(v);
-    return true;
+    bool fits = truncates_into(v, INT16_MIN, INT16_MAX);
+    out = fits ? static_cast<int16_t>(v) : int16_t(0);
+    return fits;
 #endif
 }
 
