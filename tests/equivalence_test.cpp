@@ -214,6 +214,72 @@ TEST(SamePixels, HiddenPolygonsChangeNothing) {
     EXPECT_GT(shown, 300);
 }
 
+// Plates of a mesh share their edges, and along the mesh's rim the pixels
+// just outside a plate are not drawn: only a walk of the plate's own outline
+// tells it hidden there. A mesh of quads (and some of them as triangles) is
+// drawn, then each plate again: as it was but farther by its own depth
+// range, which its first copy hides pixel for pixel, and with its corners
+// turned or reversed and its depth moved a little, which the walkers step
+// through differently. Whatever is said hidden must change nothing.
+TEST(SamePixels, HiddenAlongSharedEdges) {
+    int farther_hidden = 0, farther = 0, moved_hidden = 0;
+    for (int c = 0; c < 200; ++c) {
+        random_source r(uint32_t(50000 + c));
+        buffers b;
+        b.use();
+        cleardepth();
+        cls();
+        const int columns = r.in(2, 6), rows = r.in(2, 6), step = r.in(3, 14);
+        const int x0 = r.in(-10, 300 - columns * step), y0 = r.in(-5, 195 - rows * step);
+        std::vector<pointtype<int16_t>> grid;
+        for (int j = 0; j <= rows; ++j)
+            for (int i = 0; i <= columns; ++i)
+                grid.push_back(pt(x0 + i * step + r.in(-1, 1) * (step / 3), y0 + j * step + r.in(-1, 1) * (step / 3),
+                                  r.in(100, 140)));
+        std::vector<std::vector<pointtype<int16_t>>> plates;
+        for (int j = 0; j < rows; ++j)
+            for (int i = 0; i < columns; ++i) {
+                auto at = [&](int di, int dj) { return grid[(j + dj) * (columns + 1) + i + di]; };
+                if (r.one_in(4)) {
+                    plates.push_back({at(0, 0), at(1, 0), at(1, 1)});
+                    plates.push_back({at(0, 0), at(1, 1), at(0, 1)});
+                } else {
+                    plates.push_back({at(0, 0), at(1, 0), at(1, 1), at(0, 1)});
+                }
+            }
+        for (size_t n = 0; n < plates.size(); ++n) polygon3d(plates[n].data(), int16_t(plates[n].size()), uint8_t(n + 1));
+
+        auto check = [&](std::vector<pointtype<int16_t>> p, const char* what) {
+            if (!polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) return false;
+            buffers before = b;
+            polygon3d(p.data(), static_cast<int16_t>(p.size()), 255);
+            EXPECT_TRUE(b == before) << "case " << c << ", " << what << ": " << first_difference(b, before);
+            b = before;
+            return true;
+        };
+        for (const auto& plate : plates) {
+            auto [low, high] = std::minmax_element(plate.begin(), plate.end(),
+                                                   [](const auto& a, const auto& e) { return a.z < e.z; });
+            auto p = plate;
+            for (auto& corner : p) corner.z = int16_t(corner.z + high->z - low->z);
+            ++farther;
+            farther_hidden += check(p, "farther");
+
+            p = plate;
+            if (r.one_in(2)) std::reverse(p.begin(), p.end());
+            std::rotate(p.begin(), p.begin() + r.in(0, int(p.size()) - 1), p.end());
+            int shift = r.in(-1, 2);
+            for (auto& corner : p) corner.z = int16_t(corner.z + shift);
+            moved_hidden += check(p, "turned");
+        }
+        vmem = depth1 = depth2 = nullptr;
+        if (HasFailure()) return;
+    }
+    // Nearly every farther copy is found hidden, not only those whose box is.
+    EXPECT_GT(farther_hidden, farther * 9 / 10) << "of " << farther;
+    EXPECT_GT(moved_hidden, 60);
+}
+
 TEST(SamePixels, RandomSpans) {
     cases_drawn = 0;
     for (int c = 0; c < 300; ++c) {

@@ -5,6 +5,10 @@
 #include <vector>
 #include "render/polygon.h"
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 vectortype<float> light_direction;
 int16_t shading_range = 32;
 uint16_t maxz = 1024;
@@ -16,6 +20,21 @@ constexpr double pi = 3.141592653589793;
 
 // True when trunc(v) fits [lo, hi]; false for NaN and infinities.
 bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
+
+// v truncated toward zero into out; false when that does not fit 16 bits
+// (out is then of no use), NaN and infinities included.
+inline bool truncate16(double v, int16_t& out) {
+#ifdef __SSE2__
+    // The conversion gives INT32_MIN for anything outside 32 bits.
+    int32_t t = _mm_cvttsd_si32(_mm_set_sd(v));
+    out = static_cast<int16_t>(t);
+    return t >= INT16_MIN && t <= INT16_MAX;
+#else
+    bool fits = truncates_into(v, INT16_MIN, INT16_MAX);
+    out = fits ? static_cast<int16_t>(v) : int16_t(0);
+    return fits;
+#endif
+}
 
 // A plate is drawn only when every value it turns into an integer fits its
 // type: the spanning edges in 32 bits, each screen point and depth in 16
@@ -41,18 +60,18 @@ struct projection {
     bool exact_inverse = maxz != 0 && (maxz & (maxz - 1)) == 0;
     double inverse = 1.0 / depth_range;
 
-    // The screen point of corner c; false when it does not fit 16 bits.
+    // The screen point of corner c; false when it does not fit 16 bits (out
+    // is then of no use).
     bool place(const pointtype<float>& c, pointtype<int16_t>& out) const {
         double numerator = depth_range - double(c.z) - double(position.z);
         float ratio = static_cast<float>(exact_inverse ? numerator * inverse : numerator / depth_range);
         double x = double(position.x) + double(c.x) * double(ratio);
         double y = double(position.y) + double(c.y) * double(ratio);
         double z = double(position.z) + double(c.z);
-        if (!truncates_into(x, INT16_MIN, INT16_MAX) || !truncates_into(y, INT16_MIN, INT16_MAX) ||
-            !truncates_into(z, INT16_MIN, INT16_MAX))
-            return false;
-        out.init(static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(z));
-        return true;
+        int16_t px, py, pz;
+        bool fits = truncate16(x, px) & truncate16(y, py) & truncate16(z, pz);  // no branch between them
+        out.init(px, py, pz);
+        return fits;
     }
 };
 
@@ -123,34 +142,40 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
     // Corners are shared by several plates: each is placed once, and a plate
     // gathers its screen points from there. A corner that lies outside the
     // shape's array is placed on its own.
-    static std::vector<pointtype<int16_t>> placed;
-    static std::vector<char> fits;
+    struct placed_corner {
+        pointtype<int16_t> point;
+        bool fits;
+    };
+    static std::vector<placed_corner> placed;
     const auto corners = static_cast<size_t>(shape.numcorners > 0 ? shape.numcorners : 0);
-    if (!reserve(placed, corners) || !reserve(fits, corners)) {
+    if (!reserve(placed, corners)) {
         for (int16_t m = 0; m < shape.numplates; ++m) drawplate(position, shape.plate[m]);
         return;
     }
     projection view{position};
-    for (size_t n = 0; n < corners; ++n) fits[n] = view.place(shape.corner[n], placed[n]);
+    placed_corner* const table = placed.data();
+    for (size_t n = 0; n < corners; ++n) table[n].fits = view.place(shape.corner[n], table[n].point);
 
     std::less<const pointtype<float>*> before;  // an order for any two pointers
     for (int16_t m = 0; m < shape.numplates; ++m) {
         const platetype& plate = shape.plate[m];
-        if (plate.numcorners < 3 || !plate.corner || !reserve(drawpoint, plate.numcorners)) continue;
+        if (plate.numcorners < 3 || !plate.corner) continue;
+        if (drawpoint.size() < plate.numcorners && !reserve(drawpoint, plate.numcorners)) continue;
+        pointtype<int16_t>* const point = drawpoint.data();
         bool all_fit = true;
         for (uint16_t n = 0; n < plate.numcorners && all_fit; ++n) {
             const pointtype<float>* c = plate.corner[n];
             if (!before(c, shape.corner) && before(c, shape.corner + corners)) {
-                size_t index = static_cast<size_t>(c - shape.corner);
-                drawpoint[n] = placed[index];
-                all_fit = fits[index];
+                const placed_corner& p = table[c - shape.corner];
+                point[n] = p.point;
+                all_fit = p.fits;
             } else {
-                all_fit = view.place(*c, drawpoint[n]);
+                all_fit = view.place(*c, point[n]);
             }
         }
         // A plate behind what is drawn already needs no shade; any other is
         // shaded when its first pixel is drawn.
-        if (all_fit && !polygon_hidden(drawpoint.data(), static_cast<int16_t>(plate.numcorners)))
-            polygon3d_found(drawpoint.data(), static_cast<int16_t>(plate.numcorners), shade_of, &plate);
+        if (all_fit && !polygon_hidden(point, static_cast<int16_t>(plate.numcorners)))
+            polygon3d_found(point, static_cast<int16_t>(plate.numcorners), shade_of, &plate);
     }
 }

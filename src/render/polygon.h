@@ -16,9 +16,9 @@ using colour_finder = bool (*)(const void* context, uint8_t& colour);
 // test: a polygon that changes nothing never asks, and one whose finder
 // says no is left out whole, as if never filled.
 void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context);
-// True when polygon3d could change no pixel of this polygon: every pixel it
-// might consider already holds a depth no greater than any it could write.
-// False when that cannot be told cheaply.
+// True when polygon3d could change no pixel of this polygon: every pixel of
+// each span it would draw already holds a depth no greater than the nearer
+// end of that span. False when that cannot be told cheaply.
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints);
 // Draws row drawy from (x1, depth z1) to (x2, depth z2), both ends included.
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour);
