@@ -24,7 +24,7 @@ bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v <
 
 // Edge vector between two corners: differences in double, truncated to 32
 // bits; false when a difference does not fit (or is not finite).
-bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<int32_t>& v) {
+inline bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<int32_t>& v) {
     double dx = double(to.x) - double(from.x), dy = double(to.y) - double(from.y), dz = double(to.z) - double(from.z);
     if (!truncates_into(dx, INT32_MIN, INT32_MAX) || !truncates_into(dy, INT32_MIN, INT32_MAX) ||
         !truncates_into(dz, INT32_MIN, INT32_MAX))
