@@ -1,5 +1,6 @@
 #include "render/shade.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 
@@ -12,6 +13,10 @@ constexpr uint32_t one_bits = 0x3f800000;
 float ordered_float(uint32_t index) {
     if (index < one_bits) return -std::bit_cast<float>(one_bits - index);
     return std::bit_cast<float>(index - one_bits);
+}
+uint32_t index_of(float cosine) {
+    if (cosine < 0) return one_bits - std::bit_cast<uint32_t>(-cosine);
+    return one_bits + std::bit_cast<uint32_t>(cosine);
 }
 }  // namespace
 
@@ -37,9 +42,27 @@ shade_steps::shade_steps(int16_t k, uint8_t colour) {
         self(self, low, low_value, middle, middle_value);
         self(self, middle, middle_value, high, high_value);
     };
-    int32_t first = value_at(0);
-    shade_.push_back(static_cast<uint8_t>(first));
-    split(split, 0, first, 2 * one_bits, value_at(2 * one_bits));
+    // The steps lie near the cosines of the angles where the scaled angle
+    // meets a whole number: points just either side of those cut the search
+    // short. Where a guess misses, the halving still finds the step.
+    std::vector<uint32_t> points = {0, 2 * one_bits};
+    for (int n = colour - 1; n <= colour + 1 + (k < 0 ? -k : k); ++n) {
+        double angle = pi * (n - colour) / k;
+        if (!(angle >= 0 && angle <= pi)) continue;  // also k == 0
+        double cosine = std::cos(angle);
+        for (double side : {-1e-6, 1e-6})
+            points.push_back(index_of(static_cast<float>(std::fmin(1.0, std::fmax(-1.0, cosine + side)))));
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+
+    int32_t low_value = value_at(0);
+    shade_.push_back(static_cast<uint8_t>(low_value));
+    for (size_t p = 1; p < points.size(); ++p) {
+        int32_t high_value = value_at(points[p]);
+        split(split, points[p - 1], low_value, points[p], high_value);
+        low_value = high_value;
+    }
     start_.push_back(2.0f);
 
     // Buckets narrow enough that the steps near -1 and 1, the closest ones,
@@ -47,9 +70,12 @@ shade_steps::shade_steps(int16_t k, uint8_t colour) {
     int width = k < 0 ? -k : k;
     half_buckets_ = 16.0 * (width + 1);
     auto bucket_of = [&](float cosine) { return static_cast<size_t>((double(cosine) + 1.0) * half_buckets_); };
-    first_.assign(bucket_of(1.0f) + 1, 0);
-    // A start s lies below every cosine of a later bucket, the bucket being
+    first_.resize(bucket_of(1.0f) + 1);
+    // A start lies below every cosine of a later bucket, the bucket being
     // monotonic in the cosine.
-    for (size_t s = 0; s + 1 < start_.size(); ++s)
-        for (size_t b = bucket_of(start_[s]) + 1; b < first_.size(); ++b) first_[b] = static_cast<uint8_t>(s + 1);
+    size_t below = 0;
+    for (size_t b = 0; b < first_.size(); ++b) {
+        while (below + 1 < start_.size() && bucket_of(start_[below]) < b) ++below;
+        first_[b] = static_cast<uint8_t>(below);
+    }
 }
