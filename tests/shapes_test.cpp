@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -373,5 +374,64 @@ TEST_F(Draw, NothingBeyondTheFarLimitOrWithoutPlates) {
     shapetype empty;
     empty.draw();
     EXPECT_EQ(drawn_pixels(), 0);
+    s.freeme();
+}
+
+TEST_F(Draw, SortsLikeAStableSortWhereverTheFirstPlateOutOfOrderIs) {
+    // Average depths of single-corner plates; the plates before the first
+    // one out of order are passed over, and a late plate may have to move
+    // back past all of them.
+    const std::vector<std::vector<float>> orders = {
+        {1, 2, 3, 4, 0}, {0, 1, 5, 6, 2, 2, 7}, {3, 3, 3}, {2, 1}, {1, 5, 6, 2, 9, -4}, {-3, -2, 8, 8, 7, -9},
+    };
+    for (const auto& depths : orders) {
+        shapetype s;
+        s.numcorners = s.numplates = static_cast<int16_t>(depths.size());
+        s.corner = new pointtype<float>[depths.size()];
+        s.plate = new platetype[depths.size()];
+        for (size_t n = 0; n < depths.size(); ++n) {
+            s.corner[n].init(0, 0, depths[n]);
+            s.plate[n].init(1);
+            s.plate[n].corner[0] = &s.corner[n];
+            s.plate[n].colour = static_cast<uint8_t>(n);
+        }
+        std::vector<size_t> expected(depths.size());
+        for (size_t n = 0; n < expected.size(); ++n) expected[n] = n;
+        std::stable_sort(expected.begin(), expected.end(), [&](size_t a, size_t b) { return depths[a] < depths[b]; });
+        s.position.init(160, 100, 100);
+        s.draw();
+        for (size_t n = 0; n < expected.size(); ++n) EXPECT_EQ(s.plate[n].colour, expected[n]) << n;
+        s.freeme();
+    }
+}
+
+TEST_F(Draw, AverageDepthsOfEveryCornerCount) {
+    // Corners with fractions, signs and depths whose average leaves 16 bits;
+    // each average is the float sum in corner order over the count, truncated.
+    const float z[] = {0.75f, -3.5f, 1e-3f, 65535.5f, -40000.25f, 7.0f, 12345.678f, -0.5f, 3.3f, 98765.4f,
+                       -1.0f, 2.5f, 4.0f, -7.75f, 30000.0f, 30000.0f, 30000.0f, 30000.0f, 0.1f, 0.2f, 0.3f};
+    constexpr int corners = sizeof z / sizeof z[0];
+    shapetype s;
+    s.numcorners = corners;
+    s.corner = new pointtype<float>[corners];
+    for (int n = 0; n < corners; ++n) s.corner[n].init(1000, 1000, z[n]);  // off the screen
+    s.numplates = 6 * 4;
+    s.plate = new platetype[s.numplates];
+    std::vector<int16_t> expected;
+    for (int16_t m = 0; m < s.numplates; ++m) {
+        uint16_t count = static_cast<uint16_t>(m % 6 + 1);
+        s.plate[m].init(count);
+        float sum = 0.0f;
+        for (uint16_t c = 0; c < count; ++c) {
+            s.plate[m].corner[c] = &s.corner[(m * 5 + c * 3) % corners];
+            sum = s.plate[m].corner[c]->z + sum;
+        }
+        s.plate[m].colour = static_cast<uint8_t>(m);
+        expected.push_back(trunc_int16(double(sum) / count));
+        EXPECT_EQ(s.plate[m].calc_avgz(), expected.back()) << m;
+    }
+    s.position.init(160, 100, 100);
+    s.draw();
+    for (int16_t m = 0; m < s.numplates; ++m) EXPECT_EQ(s.plate[m].avgz, expected[s.plate[m].colour]) << m;
     s.freeme();
 }

@@ -139,21 +139,27 @@ inline vectortype<int32_t> operator*(vectortype<int32_t> vector1, vectortype<int
     return returnval;
 }
 
-// rel_ang (below) with the first vector's length given, b = vector1.length(),
-// for a caller that measures one vector against many.
-template <class V1, class V2> float rel_ang(vectortype<V1> vector1, float b, vectortype<V2> vector2) {
+// Cosine of the angle between two deltas by the law of cosines, clamped to
+// [-1, 1]; 1 when either delta is zero. b = vector1.length(), given for a
+// caller that measures one vector against many.
+template <class V1, class V2> float rel_cos(vectortype<V1> vector1, float b, vectortype<V2> vector2) {
     double dx = double(vector1.deltax) - double(vector2.deltax);
     double dy = double(vector1.deltay) - double(vector2.deltay);
     double dz = double(vector1.deltaz) - double(vector2.deltaz);
     float a = static_cast<float>(dx * dx + dy * dy + dz * dz);
     float c = vector2.length();
-    if (b == 0) return 0;
-    if (c == 0) return 0;
+    if (b == 0) return 1;
+    if (c == 0) return 1;
     float returnval = static_cast<float>((double(a) - double(b) * b - double(c) * c) /
                                          -(double(b) * double(2.0f) * c));
     if (returnval > 1) returnval = 1;
     else if (returnval < -1.0f) returnval = -1.0f;
-    return static_cast<float>(std::acos(double(returnval)));
+    return returnval;
+}
+// rel_ang (below) with the first vector's length given. The arc cosine of 1
+// is exactly 0, the angle of a zero delta.
+template <class V1, class V2> float rel_ang(vectortype<V1> vector1, float b, vectortype<V2> vector2) {
+    return static_cast<float>(std::acos(double(rel_cos(vector1, b, vector2))));
 }
 // Angle in radians (0 to pi) between two deltas by the law of cosines;
 // 0 when either delta is zero.

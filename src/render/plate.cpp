@@ -1,9 +1,12 @@
 #include "render/plate.h"
 
+#include <array>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 #include "render/polygon.h"
+#include "render/shade.h"
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -16,8 +19,6 @@ int16_t centerx = 160;
 int16_t centery = 100;
 
 namespace {
-constexpr double pi = 3.141592653589793;
-
 // True when trunc(v) fits [lo, hi]; false for NaN and infinities.
 bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
 
@@ -42,7 +43,7 @@ inline bool truncate16(double v, int16_t& out) {
 
 // Edge vector between two corners: differences in double, truncated to 32
 // bits; false when a difference does not fit (or is not finite).
-bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<int32_t>& v) {
+inline bool edge(const pointtype<float>& from, const pointtype<float>& to, vectortype<int32_t>& v) {
     double dx = double(to.x) - double(from.x), dy = double(to.y) - double(from.y), dz = double(to.z) - double(from.z);
     if (!truncates_into(dx, INT32_MIN, INT32_MAX) || !truncates_into(dy, INT32_MIN, INT32_MAX) ||
         !truncates_into(dz, INT32_MIN, INT32_MAX))
@@ -75,6 +76,54 @@ struct projection {
     }
 };
 
+// Shade tables of the shading ranges met lately, each by colour and made
+// when first needed; the oldest range gives way to a new one.
+struct range_tables {
+    int16_t range = 0;
+    std::array<std::unique_ptr<shade_steps>, 256> by_colour;
+};
+constexpr size_t kept_ranges = 32;
+std::vector<std::unique_ptr<range_tables>> ranges;
+size_t oldest_range = 0;
+range_tables* current_range = nullptr;
+
+// The tables of the shading range; null when they cannot be had.
+range_tables* tables_of(int16_t range) {
+    for (auto& r : ranges)
+        if (r->range == range) return r.get();
+    try {
+        auto fresh = std::make_unique<range_tables>();
+        fresh->range = range;
+        if (ranges.size() < kept_ranges) {
+            ranges.push_back(std::move(fresh));
+            return ranges.back().get();
+        }
+        ranges[oldest_range] = std::move(fresh);
+        range_tables* made = ranges[oldest_range].get();
+        oldest_range = (oldest_range + 1) % kept_ranges;
+        return made;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The shade table of the current shading range and the colour; null for a
+// range too wide for one or when it cannot be had.
+const shade_steps* steps_for(int16_t k, uint8_t colour) {
+    if (k > shade_steps::max_k || k < -shade_steps::max_k) return nullptr;
+    if (!current_range || current_range->range != shading_range) current_range = tables_of(shading_range);
+    if (!current_range) return nullptr;
+    std::unique_ptr<shade_steps>& steps = current_range->by_colour[colour];
+    if (!steps) {
+        try {
+            steps = std::make_unique<shade_steps>(k, colour);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return steps.get();
+}
+
 // The plate's colour from the angle between its normal and the light;
 // false when its spanning edges do not fit 32 bits.
 bool shade(const platetype& plate, uint8_t& colour) {
@@ -102,10 +151,12 @@ bool shade(const platetype& plate, uint8_t& colour) {
         measured = light_direction;
         length = measured.length();
     }
-    // The angle lies in 0..pi, so the shade is finite and its conversion truncates.
-    double value = double(rel_ang(light_direction, length, normal)) / pi * double(int16_t(shading_range - 1)) +
-                   double(plate.colour);
-    colour = static_cast<uint8_t>(static_cast<int32_t>(value));
+    float cosine = rel_cos(light_direction, length, normal);
+    auto k = static_cast<int16_t>(shading_range - 1);
+    // A cosine that is not a number (from a light too long for floats) takes
+    // the arc cosine itself, as does a range without a table.
+    const shade_steps* steps = cosine >= -1.0f && cosine <= 1.0f ? steps_for(k, plate.colour) : nullptr;
+    colour = steps ? (*steps)(cosine) : static_cast<uint8_t>(shade_value(cosine, k, plate.colour));
     return true;
 }
 

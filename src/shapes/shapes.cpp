@@ -4,12 +4,23 @@
 #include "render/plate.h"
 
 namespace {
-// calc_avgz's value, inlined where all plates of a shape are averaged.
+// calc_avgz's value, inlined where all plates of a shape are averaged. The
+// corners are summed in order either way; dividing by four, the corner
+// count of most plates, is exactly multiplying by 0.25.
 inline int16_t average_z(const platetype& plate) {
-    if (plate.numcorners == 0) return 0;  // nothing to average
+    const uint16_t count = plate.numcorners;
+    if (count == 0) return 0;  // nothing to average
+    pointtype<float>* const* corner = plate.corner;
     float z = 0.0f;
-    for (uint16_t m = 0; m < plate.numcorners; ++m) z = plate.corner[m]->z + z;
-    return trunc_int16(double(z) / plate.numcorners);
+    if (count == 4) {
+        z = corner[0]->z + z;
+        z = corner[1]->z + z;
+        z = corner[2]->z + z;
+        z = corner[3]->z + z;
+        return trunc_int16(double(z) * 0.25);
+    }
+    for (uint16_t m = 0; m < count; ++m) z = corner[m]->z + z;
+    return trunc_int16(double(z) / count);
 }
 }  // namespace
 
@@ -60,19 +71,27 @@ void shapetype::draw() {
     // Past maxz + 50 the perspective numerator would wrap to a huge ratio.
     if (position.z > int32_t(maxz) + 50) return;
 
-    for (int16_t n = 0; n < numplates; ++n) plate[n].avgz = average_z(plate[n]);
+    // The averages, and the first plate found out of order: the sort below
+    // passes over the plates before it without a swap.
+    int16_t first_out_of_order = 0;
+    for (int16_t n = 0; n < numplates; ++n) {
+        plate[n].avgz = average_z(plate[n]);
+        if (first_out_of_order == 0 && n > 0 && plate[n].avgz < plate[n - 1].avgz) first_out_of_order = n;
+    }
 
     // Exchange sort that steps back after a swap; stable, and nearly free
     // when the order of the previous frame still holds.
-    int16_t n = 1;
-    while (n < numplates) {
-        if (plate[n].avgz < plate[n - 1].avgz) {
-            platetype temp_plate = plate[n - 1];
-            plate[n - 1] = plate[n];
-            plate[n] = temp_plate;
-            if (n > 1) n -= 2;
+    if (first_out_of_order > 0) {
+        int16_t n = first_out_of_order;
+        while (n < numplates) {
+            if (plate[n].avgz < plate[n - 1].avgz) {
+                platetype temp_plate = plate[n - 1];
+                plate[n - 1] = plate[n];
+                plate[n] = temp_plate;
+                if (n > 1) n -= 2;
+            }
+            ++n;
         }
-        ++n;
     }
 
     pointtype<int16_t> pos = position;

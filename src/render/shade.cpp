@@ -1,0 +1,81 @@
+#include "render/shade.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+constexpr double pi = 3.141592653589793;
+
+// The floats of [-1, 1] in ascending order, -0 left out (it shades as +0):
+// index 0 is -1, index one_bits is +0, index 2 * one_bits is 1.
+constexpr uint32_t one_bits = 0x3f800000;
+float ordered_float(uint32_t index) {
+    if (index < one_bits) return -std::bit_cast<float>(one_bits - index);
+    return std::bit_cast<float>(index - one_bits);
+}
+uint32_t index_of(float cosine) {
+    if (cosine < 0) return one_bits - std::bit_cast<uint32_t>(-cosine);
+    return one_bits + std::bit_cast<uint32_t>(cosine);
+}
+}  // namespace
+
+int32_t shade_value(float cosine, int16_t k, uint8_t colour) {
+    float angle = static_cast<float>(std::acos(double(cosine)));
+    double value = double(angle) / pi * double(k) + double(colour);
+    return static_cast<int32_t>(value);
+}
+
+shade_steps::shade_steps(int16_t k, uint8_t colour) {
+    auto value_at = [&](uint32_t index) { return shade_value(ordered_float(index), k, colour); };
+    // Halves each interval whose ends differ until the step is between two
+    // neighbouring floats; an interval with equal ends has a single value.
+    auto split = [&](auto& self, uint32_t low, int32_t low_value, uint32_t high, int32_t high_value) -> void {
+        if (low_value == high_value) return;
+        if (high - low == 1) {
+            start_.push_back(ordered_float(high));
+            shade_.push_back(static_cast<uint8_t>(high_value));
+            return;
+        }
+        uint32_t middle = low + (high - low) / 2;
+        int32_t middle_value = value_at(middle);
+        self(self, low, low_value, middle, middle_value);
+        self(self, middle, middle_value, high, high_value);
+    };
+    // The steps lie near the cosines of the angles where the scaled angle
+    // meets a whole number: points just either side of those cut the search
+    // short. Where a guess misses, the halving still finds the step.
+    std::vector<uint32_t> points = {0, 2 * one_bits};
+    for (int n = colour - 1; n <= colour + 1 + (k < 0 ? -k : k); ++n) {
+        double angle = pi * (n - colour) / k;
+        if (!(angle >= 0 && angle <= pi)) continue;  // also k == 0
+        double cosine = std::cos(angle);
+        for (double side : {-1e-6, 1e-6})
+            points.push_back(index_of(static_cast<float>(std::fmin(1.0, std::fmax(-1.0, cosine + side)))));
+    }
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+
+    int32_t low_value = value_at(0);
+    shade_.push_back(static_cast<uint8_t>(low_value));
+    for (size_t p = 1; p < points.size(); ++p) {
+        int32_t high_value = value_at(points[p]);
+        split(split, points[p - 1], low_value, points[p], high_value);
+        low_value = high_value;
+    }
+    start_.push_back(2.0f);
+
+    // Buckets narrow enough that the steps near -1 and 1, the closest ones,
+    // fall a bucket or so apart.
+    int width = k < 0 ? -k : k;
+    half_buckets_ = 16.0 * (width + 1);
+    auto bucket_of = [&](float cosine) { return static_cast<size_t>((double(cosine) + 1.0) * half_buckets_); };
+    first_.resize(bucket_of(1.0f) + 1);
+    // A start lies below every cosine of a later bucket, the bucket being
+    // monotonic in the cosine.
+    size_t below = 0;
+    for (size_t b = 0; b < first_.size(); ++b) {
+        while (below + 1 < start_.size() && bucket_of(start_[below]) < b) ++below;
+        first_[b] = static_cast<uint8_t>(below);
+    }
+}
