@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include "colour/palclass.h"
+#include "platform/adapter.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/services.h"
@@ -22,8 +23,9 @@ uint8_t xfontsize = 0, yfontsize = 0;
 namespace {
 uint32_t next_random = 1;
 
-uint8_t* new_buffer(size_t bytes) { return new (std::nothrow) uint8_t[bytes]; }
-void delete_buffer(uint8_t* block) { delete[] block; }
+// Page-aligned, as the display memory is (see adapter.h).
+uint8_t* new_buffer(size_t bytes) { return new (std::align_val_t(adapter::page_bytes), std::nothrow) uint8_t[bytes]; }
+void delete_buffer(uint8_t* block) { ::operator delete[](block, std::align_val_t(adapter::page_bytes)); }
 
 constexpr double two_pi = 6.283185307179586;
 }  // namespace

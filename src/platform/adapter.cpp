@@ -2,7 +2,7 @@
 
 namespace adapter {
 
-uint8_t display_memory[frame_bytes];
+alignas(page_bytes) uint8_t display_memory[frame_bytes];
 present_hook on_present = nullptr;
 
 namespace {

@@ -1,6 +1,7 @@
 // The emulated display adapter: mode-19 display memory and the 256-entry
 // colour table behind ports 3C8h/3C9h. Pure memory, no operating system.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 namespace adapter {
@@ -13,6 +14,11 @@ constexpr uint16_t dac_write_index_port = 0x3C8;
 constexpr uint16_t dac_data_port = 0x3C9;
 
 // The display memory that the frame copy targets (what mcgamem points at).
+// It starts a page, and so does each frame buffer the demo allocates: a
+// copy whose source lies a few bytes below its destination in the low
+// twelve address bits, which the processor matches loads against pending
+// stores by, runs many times slower.
+constexpr size_t page_bytes = 4096;
 extern uint8_t display_memory[frame_bytes];
 
 // Writes one byte to an I/O port; only the colour-table ports have an effect.
