@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
+#include <cstring>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -29,12 +31,29 @@ namespace {
 // press the left button ten times, so all sixteen balls are out.
 constexpr int scene_frames = 100;
 
+// Allocated as the demo allocates them, so that the copy to display memory
+// costs what it costs there.
 struct frame_buffers {
-    std::vector<uint8_t> frame = std::vector<uint8_t>(screen_bytes), high = frame, low = frame;
+    uint8_t* frame = allocate_buffer(screen_bytes);
+    uint8_t* high = allocate_buffer(screen_bytes);
+    uint8_t* low = allocate_buffer(screen_bytes);
+    frame_buffers() {
+        if (!frame || !high || !low) std::abort();
+        std::memset(frame, 0, screen_bytes);
+        std::memset(high, 0, screen_bytes);
+        std::memset(low, 0, screen_bytes);
+    }
+    frame_buffers(const frame_buffers&) = delete;
+    frame_buffers& operator=(const frame_buffers&) = delete;
+    ~frame_buffers() {
+        release_buffer(frame);
+        release_buffer(high);
+        release_buffer(low);
+    }
     void use() {
-        vmem = frame.data();
-        depth1 = high.data();
-        depth2 = low.data();
+        vmem = frame;
+        depth1 = high;
+        depth2 = low;
     }
 };
 
@@ -306,15 +325,21 @@ class summary_reporter : public benchmark::ConsoleReporter {
                 if (n.find("plain") == std::string::npos && (best_name.empty() || per_pixel < best))
                     best = per_pixel, best_name = n;
             }
-        // The bound: floor + the filler's best cost per pixel x the frame's pixels.
+        // The bound: floor + the filler's best cost per pixel x the frame's
+        // pixels, those of all its polygons as the plain filler considers
+        // them. Beside it the same over the pixels of the polygons ours still
+        // fills, which shrinks as more plates are found hidden.
         if (has(frame) && has("floor") && !best_name.empty()) {
             const work& w = work_of[frame];
-            double bound = min_["floor"] + best * double(w.pixels_filled) / 1000.0;
+            double bound = min_["floor"] + best * double(w.pixels) / 1000.0;
+            double filled_bound = min_["floor"] + best * double(w.pixels_filled) / 1000.0;
             print("  the frame has %ld plates and %ld pixels for the plain filler; %ld polygons and %ld pixels\n"
                   "  go to ours, the rest being hidden; best fill cost %.3f ns (%s)\n",
                   w.plates, w.pixels, w.polygons_filled, w.pixels_filled, best, best_name.c_str());
-            print("  bound = floor + best x our pixels = %.1f us; frame / bound %.2f (target 4)\n", bound,
+            print("  bound = floor + best x the frame's pixels = %.1f us; frame / bound %.2f (target 4)\n", bound,
                   min_[frame] / bound);
+            print("  over the pixels ours fills only: %.1f us; frame / that %.2f\n", filled_bound,
+                  min_[frame] / filled_bound);
         }
 
         out << "\nGrowth (minimum)\n";
