@@ -320,3 +320,13 @@ TEST_F(DemoRun, InsufficientMemoryForAnyOfTheThreeBuffers) {
         EXPECT_TRUE(frames.empty());
     }
 }
+
+// The frame copy slows down many times when its source lies a few bytes
+// below its destination modulo a page; both start a page so it never does.
+TEST(Buffers, FrameBuffersAndDisplayMemoryStartAPage) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(adapter::display_memory) % adapter::page_bytes, 0u);
+    uint8_t* block = allocate_buffer(64000);
+    ASSERT_NE(block, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % adapter::page_bytes, 0u);
+    release_buffer(block);
+}
