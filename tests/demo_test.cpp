@@ -301,6 +301,8 @@ void counting_release(uint8_t* block) {
 
 TEST_F(DemoRun, InsufficientMemoryForAnyOfTheThreeBuffers) {
     write_data_files();
+    auto* const own_allocate = allocate_buffer;
+    auto* const own_release = release_buffer;
     for (fail_at = 1; fail_at <= 3; ++fail_at) {
         allocations = releases = 0;
         allocate_buffer = failing_allocate;
@@ -310,8 +312,8 @@ TEST_F(DemoRun, InsufficientMemoryForAnyOfTheThreeBuffers) {
         int status = run({}, 5);
         std::string out = testing::internal::GetCapturedStdout();
         testing::internal::GetCapturedStderr();
-        allocate_buffer = [](size_t bytes) { return new uint8_t[bytes]; };
-        release_buffer = [](uint8_t* block) { delete[] block; };
+        allocate_buffer = own_allocate;
+        release_buffer = own_release;
         EXPECT_NE(status, 0);
         EXPECT_EQ(out, "Insufficient memory") << "allocation " << fail_at;
         EXPECT_EQ(allocations, 3);
