@@ -70,9 +70,9 @@ struct projection {
         double y = double(position.y) + double(c.y) * double(ratio);
         double z = double(position.z) + double(c.z);
         int16_t px, py, pz;
-        bool fits = truncate16(x, px) & truncate16(y, py) & truncate16(z, pz);  // no branch between them
+        const int fits = int(truncate16(x, px)) & int(truncate16(y, py)) & int(truncate16(z, pz));  // no branch between them
         out.init(px, py, pz);
-        return fits;
+        return fits != 0;
     }
 };
 
