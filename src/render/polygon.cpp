@@ -228,7 +228,6 @@ inline bool draw_short(int32_t row, int32_t left, int32_t x1, int32_t z1, int32_
 
     return write_lanes(row, left, depths, lane_load(short_span.present[deltaxabs]), source);
 }
-#endif
 
 // A span of 9 to 64 pixels (limit N of 8 to 63) with both ends on the
 // screen, eight pixels at a time in walking order. With q and r the
@@ -288,6 +287,7 @@ inline bool draw_medium(int32_t row, int32_t x1, int32_t z1, int32_t deltax, int
         column += lanes * direction;
     }
 }
+#endif
 
 // The span of XZline on a row already known to be on screen; false when the
 // colour source says the polygon is not to be drawn. Inlined into the
