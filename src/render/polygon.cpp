@@ -23,12 +23,14 @@ namespace {
 // Where the fill takes its colour from: one given, or one found when the
 // first pixel wins its depth test (and none at all for a polygon that
 // changes nothing). get() is false when the polygon is not to be drawn; it
-// is then asked before anything is written.
-// found() tells that value holds the colour already, so that spans can
-// write without asking whether any pixel wins.
+// is then asked before anything is written. write_blind() tells the eight-
+// lane spans to write without first asking whether any pixel wins: so for
+// a found colour, once found, as most spans of a polygon that has drawn a
+// pixel win too; a given colour keeps the test, which spares the stores of
+// spans that lose.
 struct given_colour {
     uint8_t value;
-    static constexpr bool found() { return true; }
+    static constexpr bool write_blind() { return false; }
     bool get(uint8_t& colour) const {
         colour = value;
         return true;
@@ -40,7 +42,7 @@ struct found_colour {
     const void* context;
     int state = 0;  // 0: not asked yet, 1: found, -1: not to be drawn
     uint8_t value = 0;
-    bool found() const { return state > 0; }
+    bool write_blind() const { return state > 0; }
     bool get(uint8_t& colour) {
         if (state == 0) state = find(context, value) ? 1 : -1;
         colour = value;
@@ -82,13 +84,45 @@ template <class Colour> inline bool draw_pixels(int32_t row, const span_state& s
 }
 
 #ifdef __SSE2__
+// The depth test and write of the eight columns from `left` on (left at
+// most 312), given their depths with the top bit flipped, so that signed
+// compares order them as unsigned numbers; only lanes in `present` count.
+// False when the colour source says the polygon is not to be drawn.
+template <class Colour>
+inline bool write_lanes(int32_t row, int32_t left, __m128i depths, __m128i present, Colour& source) {
+    uint8_t* colours = vmem + row + left;
+    uint8_t* high = depth1 + row + left;
+    uint8_t* low = depth2 + row + left;
+    const __m128i old_high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
+    const __m128i old_low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    const __m128i stored = _mm_xor_si128(_mm_unpacklo_epi8(old_low, old_high), flip);
+    const __m128i win16 = _mm_and_si128(_mm_cmpgt_epi16(stored, depths), present);
+    const __m128i win = _mm_packs_epi16(win16, win16);
+    if (!source.write_blind()) {
+        uint8_t colour;
+        if (_mm_movemask_epi8(win) == 0) return true;  // nothing to write, nor to shade yet
+        if (!source.get(colour)) return false;
+    }
+    const uint8_t colour = source.value;
+    // The new depths where a pixel wins, the old ones elsewhere, split into the planes.
+    const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)), flip);
+    const __m128i byte = _mm_set1_epi16(0xFF);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(high), _mm_packus_epi16(_mm_srli_epi16(kept, 8), kept));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(low), _mm_packus_epi16(_mm_and_si128(kept, byte), kept));
+    const __m128i old_colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours));
+    const __m128i fresh = _mm_set1_epi8(static_cast<char>(colour));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(colours),
+                     _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old_colour)));
+    return true;
+}
+
 // Lane p of the eight columns from `left` on holds pixel offset[p].
 alignas(16) constexpr float ascending[lanes] = {0, 1, 2, 3, 4, 5, 6, 7};
 alignas(16) constexpr float descending[lanes] = {7, 6, 5, 4, 3, 2, 1, 0};
 
 // Pixels 0 to count - 1 (at most eight) at once, in the eight columns from
-// `left` on, all on the row. Every column is read and written back, one
-// that loses or holds no pixel unchanged.
+// `left` on, all on the row.
 //
 // The quotients are taken in single precision: term + k * step stays below
 // 2^20 and the limit below 2^16, so the quotient lies more than one rounding
@@ -108,70 +142,14 @@ inline bool draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
         __m128i d = _mm_add_epi32(depth, units);
         quarter[q] = _mm_srai_epi32(_mm_slli_epi32(d, 16), 16);  // the low 16 bits, so that packing keeps them
     }
-    const __m128i depths = _mm_packs_epi32(quarter[0], quarter[1]);
-    uint8_t* colours = vmem + row + left;
-    uint8_t* high = depth1 + row + left;
-    uint8_t* low = depth2 + row + left;
-    const __m128i old_high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
-    const __m128i old_low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
-    const __m128i old_colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours));
-    // Unsigned order through signed compares; lanes whose pixel is below count.
-    const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
-    const __m128i n = _mm_set1_epi16(int16_t(count));
+    // The low 16 bits of each depth, top bit flipped; lanes whose pixel is
+    // below count (pixel p rightward, 7 - p leftward).
+    const __m128i depths = _mm_xor_si128(_mm_packs_epi32(quarter[0], quarter[1]), _mm_set1_epi16(int16_t(0x8000)));
     const __m128i numbers = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
-    __m128i stored = _mm_unpacklo_epi8(old_low, old_high);
-    __m128i nearer = _mm_cmpgt_epi16(_mm_xor_si128(stored, bias), _mm_xor_si128(depths, bias));
-    // The pixel of lane p: p itself rightward, 7 - p leftward.
-    __m128i pixel = s.direction > 0 ? numbers : _mm_sub_epi16(_mm_set1_epi16(7), numbers);
-    __m128i win16 = _mm_and_si128(nearer, _mm_cmpgt_epi16(n, pixel));
-    const __m128i win = _mm_packs_epi16(win16, win16);  // 0 or -1 per byte
-    if (_mm_movemask_epi8(win) == 0) return true;  // no pixel wins: nothing to write
-    uint8_t colour;
-    if (!source.get(colour)) return false;
-    const __m128i byte = _mm_set1_epi16(0xFF);
-    const __m128i new_high = _mm_packus_epi16(_mm_srli_epi16(depths, 8), _mm_srli_epi16(depths, 8));
-    const __m128i new_low = _mm_packus_epi16(_mm_and_si128(depths, byte), _mm_and_si128(depths, byte));
-    auto blend = [&](__m128i fresh, __m128i old) {
-        return _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old));
-    };
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(colours), blend(_mm_set1_epi8(char(colour)), old_colour));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(high), blend(new_high, old_high));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(low), blend(new_low, old_low));
-    return true;
+    const __m128i pixel = s.direction > 0 ? numbers : _mm_sub_epi16(_mm_set1_epi16(lanes - 1), numbers);
+    return write_lanes(row, left, depths, _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(count)), pixel), source);
 }
 
-// The depth test and write of the eight columns from `left` on (left at
-// most 312), given their depths with the top bit flipped, so that signed
-// compares order them as unsigned numbers; only lanes in `present` count.
-// False when the colour source says the polygon is not to be drawn.
-template <class Colour>
-inline bool write_lanes(int32_t row, int32_t left, __m128i depths, __m128i present, Colour& source) {
-    uint8_t* colours = vmem + row + left;
-    uint8_t* high = depth1 + row + left;
-    uint8_t* low = depth2 + row + left;
-    const __m128i old_high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(high));
-    const __m128i old_low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(low));
-    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
-    const __m128i stored = _mm_xor_si128(_mm_unpacklo_epi8(old_low, old_high), flip);
-    const __m128i win16 = _mm_and_si128(_mm_cmpgt_epi16(stored, depths), present);
-    const __m128i win = _mm_packs_epi16(win16, win16);
-    if (!source.found()) {
-        uint8_t colour;
-        if (_mm_movemask_epi8(win) == 0) return true;  // nothing to write, nor to shade yet
-        if (!source.get(colour)) return false;
-    }
-    const uint8_t colour = source.value;
-    // The new depths where a pixel wins, the old ones elsewhere, split into the planes.
-    const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)), flip);
-    const __m128i byte = _mm_set1_epi16(0xFF);
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(high), _mm_packus_epi16(_mm_srli_epi16(kept, 8), kept));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(low), _mm_packus_epi16(_mm_and_si128(kept, byte), kept));
-    const __m128i old_colour = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(colours));
-    const __m128i fresh = _mm_set1_epi8(static_cast<char>(colour));
-    _mm_storel_epi64(reinterpret_cast<__m128i*>(colours),
-                     _mm_or_si128(_mm_and_si128(win, fresh), _mm_andnot_si128(win, old_colour)));
-    return true;
-}
 
 // A span of at most eight pixels has a limit N of 0 to 7 (N = 0: one
 // pixel, divided as by 1). Its depth difference D (below 2^16) splits into
@@ -302,7 +280,8 @@ template <class Colour>
     int32_t left = x1 < x2 ? x1 : x2;
     if (deltaxabs < lanes && uint32_t(left) <= uint32_t(screen_width - lanes))
         return draw_short(drawy * screen_width, left, x1, z1, x2, deltaxabs, deltaz, colour);
-    if (deltaxabs >= lanes && deltaxabs < medium_limit && uint32_t(x1) < uint32_t(screen_width) && uint32_t(x2) < uint32_t(screen_width))
+    if (deltaxabs >= lanes && deltaxabs < medium_limit && uint32_t(x1) < uint32_t(screen_width) &&
+        uint32_t(x2) < uint32_t(screen_width))
         return draw_medium(drawy * screen_width, x1, z1, deltax, deltaz, colour);
 #endif
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;

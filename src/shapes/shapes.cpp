@@ -10,17 +10,9 @@ namespace {
 inline int16_t average_z(const platetype& plate) {
     const uint16_t count = plate.numcorners;
     if (count == 0) return 0;  // nothing to average
-    pointtype<float>* const* corner = plate.corner;
     float z = 0.0f;
-    if (count == 4) {
-        z = corner[0]->z + z;
-        z = corner[1]->z + z;
-        z = corner[2]->z + z;
-        z = corner[3]->z + z;
-        return trunc_int16(double(z) * 0.25);
-    }
-    for (uint16_t m = 0; m < count; ++m) z = corner[m]->z + z;
-    return trunc_int16(double(z) / count);
+    for (uint16_t m = 0; m < count; ++m) z = plate.corner[m]->z + z;
+    return trunc_int16(count == 4 ? double(z) * 0.25 : double(z) / count);
 }
 }  // namespace
 
