@@ -56,8 +56,8 @@ int main(int argc, char** argv) {
     if (!line.has("--frames")) return fail_usage("--frames N is required");
     if (std::string r = whole_number(line, "--frames", 0, 2147483647, frames); !r.empty()) return fail_usage(r);
     if (std::string r = whole_number(line, "--scale", 1, 16, scale); !r.empty()) return fail_usage(r);
-    auto text = [&](const char* name) { return line.has(name) ? line.value(name) : std::string(); };
-    const std::string input = text("--input"), raw = text("--raw"), png_dir = text("--png"), gif = text("--gif");
+    auto given = [&](const char* name) { return line.has(name) ? line.value(name) : std::string(); };
+    const std::string input = given("--input"), raw = given("--raw"), png_dir = given("--png"), gif = given("--gif");
     if (int(line.has("--raw")) + int(line.has("--png")) + int(line.has("--gif")) != 1)
         return fail_usage("give exactly one of --raw OUT.raw, --png DIR and --gif OUT.gif");
     if (line.has("--scale") && line.has("--raw")) return fail_usage("--scale applies to --png and --gif, not to --raw");
