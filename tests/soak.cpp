@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
-#include "platform/adapter.h"
+#include "machine/adapter.h"
 #include "platform/headless.h"
 
 #if defined(__SANITIZE_ADDRESS__)

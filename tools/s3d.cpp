@@ -13,7 +13,7 @@
 #include <vector>
 #include "colour/palclass.h"
 #include "datafiles.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "png_writer.h"
 #include "render/buffers.h"
 #include "render/plate.h"

@@ -15,8 +15,38 @@ int quorvex_main();
 // pressed. Returns 1 when all shapes loaded, 0 when it gave up at once.
 int8_t quorvex();
 
-// Steps of the demo routine, in the order one frame runs them.
 constexpr int16_t numshapes = 16;
+
+// What one frame reads from the mouse: the button mask and the motion.
+struct mouse_input {
+    int8_t buttons = 0;
+    int16_t dx = 0, dy = 0;
+};
+
+// What the frame loop keeps from one frame to the next.
+struct demo_state {
+    shapetype shape[numshapes];
+    int16_t shading[numshapes] = {};  // each ball's shading range when last drawn
+    vectortype<int16_t> gravity;
+    int16_t numtodraw = 6;
+    int8_t button_released = 1;
+    float ang = 0.0f;
+};
+
+// The library's whole-shape drawer, shapetype::draw.
+void draw_ball(shapetype& shape);
+
+// The buttons (buttonpressed), then the motion (readmousediff, which also
+// leaves it in mousediff).
+mouse_input read_mouse();
+
+// One frame of the demo: clear the depth buffer and the frame, the button
+// latch, the light turned by the motion, the spin, then each visible ball
+// moved and drawn with `draw`, the frame copied and presented. Replays,
+// benchmarks and equivalence tests run the same frames with another drawer.
+void run_frame(demo_state& demo, const mouse_input& mouse, void (*draw)(shapetype&) = draw_ball);
+
+// Steps of a frame, in the order run_frame runs them.
 // Colour bands, enlargement, random throw and orientation of ball n (ten draws).
 void prepare_ball(shapetype& shape, int16_t n);
 // The button latch: left adds a ball, right removes one, once per press.
