@@ -120,9 +120,9 @@ int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float an
     return range > 32 ? int16_t(32) : range;
 }
 
-void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) {
+void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang, shape_drawer draw) {
     shading_range = move_ball(shape, gravity, ang);
-    shape.draw();
+    draw(shape);
 }
 
 void draw_ball(shapetype& shape) { shape.draw(); }
@@ -158,7 +158,7 @@ mouse_input read_mouse() {
     return mouse;
 }
 
-void run_frame(demo_state& demo, const mouse_input& mouse, void (*draw)(shapetype&)) {
+void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
     cleardepth();
     cls();
 
@@ -170,8 +170,8 @@ void run_frame(demo_state& demo, const mouse_input& mouse, void (*draw)(shapetyp
     demo.ang = advance_spin(demo.ang, angi);
 
     for (int16_t n = 0; n < demo.numtodraw; ++n) {
-        shading_range = demo.shading[n] = move_ball(demo.shape[n], demo.gravity, demo.ang);
-        draw(demo.shape[n]);
+        step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
+        demo.shading[n] = shading_range;
     }
 
     update_screen();

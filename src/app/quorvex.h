@@ -33,6 +33,9 @@ struct demo_state {
     float ang = 0.0f;
 };
 
+// Draws one whole shape; the frame step takes one so that the same frames
+// can be drawn by the plain or the fast renderer.
+using shape_drawer = void (*)(shapetype&);
 // The library's whole-shape drawer, shapetype::draw.
 void draw_ball(shapetype& shape);
 
@@ -44,11 +47,13 @@ mouse_input read_mouse();
 // latch, the light turned by the motion, the spin, then each visible ball
 // moved and drawn with `draw`, the frame copied and presented. Replays,
 // benchmarks and equivalence tests run the same frames with another drawer.
-void run_frame(demo_state& demo, const mouse_input& mouse, void (*draw)(shapetype&) = draw_ball);
+void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw = draw_ball);
+
+// Before the first frame: colour bands, enlargement, random throw and
+// orientation of ball n (ten draws).
+void prepare_ball(shapetype& shape, int16_t n);
 
 // Steps of a frame, in the order run_frame runs them.
-// Colour bands, enlargement, random throw and orientation of ball n (ten draws).
-void prepare_ball(shapetype& shape, int16_t n);
 // The button latch: left adds a ball, right removes one, once per press.
 void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released);
 // The spin angle after one frame: ang + angi, less 2 pi once past 2 pi.
@@ -56,8 +61,8 @@ float advance_spin(float ang, float angi);
 // Gravity, move, bounce and spin by ang of one ball; returns the shading
 // range for its new depth.
 int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);
-// move_ball, then the ball is drawn with that shading range.
-void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);
+// move_ball, then the ball is drawn with that shading range (left in shading_range).
+void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang, shape_drawer draw = draw_ball);
 
 // The portable generator of the C standard's example: state 1 at start,
 // values 0 to 32767.

@@ -15,7 +15,7 @@
 
 class demo_replay {
   public:
-    using shape_drawer = void (*)(shapetype&);
+    using shape_drawer = ::shape_drawer;
 
     demo_replay() = default;
     demo_replay(const demo_replay&) = delete;
