@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
+#include "machine/adapter.h"
 #include "options.h"
-#include "platform/adapter.h"
 #include "platform/headless.h"
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -8,9 +8,9 @@
 #include <vector>
 #include "app/quorvex.h"
 #include "gif_writer.h"
+#include "files/files.h"
+#include "machine/adapter.h"
 #include "options.h"
-#include "platform/adapter.h"
-#include "platform/files.h"
 #include "platform/headless.h"
 #include "png_writer.h"
 

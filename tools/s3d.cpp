@@ -11,8 +11,8 @@
 #include <vector>
 #include "colour/palclass.h"
 #include "datafiles.h"
+#include "files/files.h"
 #include "options.h"
-#include "platform/files.h"
 #include "png_writer.h"
 #include "render/buffers.h"
 #include "render/plate.h"

@@ -1,8 +1,8 @@
 #include "colour/palclass.h"
 
 #include <cstdio>
-#include "platform/adapter.h"
-#include "platform/files.h"
+#include "machine/adapter.h"
+#include "files/files.h"
 
 palettetype palette;
 

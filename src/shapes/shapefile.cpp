@@ -1,7 +1,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
-#include "platform/files.h"
+#include "files/files.h"
 #include "shapes/shapes.h"
 
 const char* shape_fault::what() const {
