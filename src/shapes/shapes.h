@@ -56,7 +56,7 @@ struct shapetype {
     void rotaround(pointtype<float> a, pointtype<float> b, float ang);
     void setcolour(uint8_t newcolour);
     // Sorts the plates nearest first and draws them at the projected position
-    // (defined by the renderer, render/renderer.cpp).
+    // (defined by the renderer the build chose).
     void draw();
     // Releases every array; counts become 0. Harmless on an empty shape.
     void freeme();

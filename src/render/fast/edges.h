@@ -6,6 +6,9 @@
 // is the edge's row count: after i rows one has moved
 // floor((N / 2 + i * D) / N) units, that is D / N units a row, plus one
 // when its term, advanced by D % N, reaches N. The walkers step by that rule.
+// They work in 32 bits: for corners whose differences fit in 16 bits that is
+// exactly the plain renderer's arithmetic, and beyond it no difference wraps,
+// so every walk still ends.
 #pragma once
 #include <emmintrin.h>
 
