@@ -1,8 +1,8 @@
 // The demo's frame loop replayed step by step on its own sixteen balls, with
 // the demo's own start, random throws and per-frame steps, so that frame k
 // here is frame k of the demo. Each ball is drawn by a function the caller
-// chooses (the fast or the plain renderer's); the frame is left in
-// vmem and the depth buffer, which the caller provides.
+// chooses (the fast or the plain renderer's); the frame is left in vmem and
+// the depth buffer, which the caller provides.
 #pragma once
 #include <cstdint>
 #include <functional>

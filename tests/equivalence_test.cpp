@@ -248,7 +248,8 @@ TEST(SamePixels, HiddenAlongSharedEdges) {
                     plates.push_back({at(0, 0), at(1, 0), at(1, 1), at(0, 1)});
                 }
             }
-        for (size_t n = 0; n < plates.size(); ++n) plain::polygon3d(plates[n].data(), int16_t(plates[n].size()), uint8_t(n + 1));
+        for (size_t n = 0; n < plates.size(); ++n)
+            plain::polygon3d(plates[n].data(), int16_t(plates[n].size()), uint8_t(n + 1));
 
         auto check = [&](std::vector<pointtype<int16_t>> p, const char* what) {
             if (!fast::polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) return false;
