@@ -1,12 +1,17 @@
-// Benchmarks of the renderer: the demo's 16-ball frame, the memory floor of a
-// frame, the span filler's fill rate, growth with balls and plates, and the
-// same polygons drawn by llvmpipe. A summary table with the ratios follows
-// the usual output.
+// Benchmarks of the renderer: a real run of the demo, each of its frames
+// timed once, beside llvmpipe drawing the same frames (the headline, printed
+// last); the demo's 16-ball frame redrawn, the memory floor of a frame, the
+// span filler's fill rate, growth with balls and plates, and the same
+// polygons drawn by llvmpipe. A summary table with the ratios follows the
+// usual output.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csignal>
+#include <ctime>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <cstdio>
@@ -108,11 +113,12 @@ ball_scene& scene(int segments = 12, int rings = 8) {
     return *s;
 }
 
-// The polygons the 16-ball frame hands to the filler, in drawing order.
-std::vector<frame_polygon> captured;
+// The polygons frames hand to the filler, in drawing order: those of the
+// 16-ball scene, or of each frame of the run.
+polygon_frames captured, run_polygons;
+polygon_frames* capturing = &captured;
 void capture(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
-    if (numpoints < 3) return;
-    captured.push_back({std::vector<pointtype<int16_t>>(point, point + numpoints), colour});
+    if (numpoints >= 3) capturing->add(point, numpoints, colour);
 }
 
 // Figures the summary needs besides the times: work per iteration.
@@ -254,6 +260,185 @@ void bm_peer(benchmark::State& state, llvmpipe_peer* peer) {
     state.counters["peer_cpu_us"] = benchmark::Counter(cpu_total * 1e6, benchmark::Counter::kAvgIterations);
 }
 
+// ---- A real run ----
+
+// The frames a user sees: the demo from its start with the shape file's
+// sphere, the left button pressed every fourth frame until all sixteen balls
+// are out, the mouse steering the light to and fro throughout. Frames from
+// run_settled on are timed, each once, as the demo draws it.
+constexpr int run_presses = 10;    // six balls at start, ten more
+constexpr int run_settled = 300;   // the balls are out and spread by then
+int run_frames = 1200;             // timed frames (--run_frames)
+int run_repetitions = 5;           // --run_repetitions
+
+mouse_input run_input(int frame) {
+    mouse_input in;
+    if (frame < 4 * run_presses && frame % 4 == 0) in.buttons = 1;
+    in.dx = int16_t(std::lround(6.0 * std::sin(frame / 37.0)));
+    in.dy = int16_t(std::lround(4.0 * std::sin(frame / 61.0)));
+    return in;
+}
+
+bool make_demo_ball(shapetype& s) { return make_sphere(s, 8, 12, 20.0f); }  // as SPHERE2.S3D
+
+// Replays the run with the plain renderer and keeps the polygons of each
+// timed frame for the peer.
+void capture_run() {
+    frame_buffers buffers;
+    buffers.use();
+    demo_replay replay;
+    if (!replay.start("", make_demo_ball)) std::abort();
+    polygon_frames discarded;
+    for (int f = 0; f < run_settled + run_frames; ++f) {
+        capturing = f < run_settled ? &discarded : &run_polygons;
+        replay.frame(run_input(f), [](shapetype& s) { plain::draw_shape(s, capture); });
+        if (f >= run_settled) run_polygons.end_frame();
+        discarded = polygon_frames();
+    }
+    capturing = &captured;
+}
+
+double now_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One repetition of the run by one of our renderers: each timed frame's
+// whole work (both clears, the button latch, light, spin, every ball moved,
+// sorted and drawn, the copy) in seconds.
+std::vector<double> time_run(shape_drawer draw) {
+    frame_buffers buffers;
+    buffers.use();
+    demo_replay replay;
+    if (!replay.start("", make_demo_ball)) std::abort();
+    for (int f = 0; f < run_settled; ++f) replay.frame(run_input(f), draw);
+    std::vector<double> times;
+    times.reserve(size_t(run_frames));
+    for (int f = run_settled; f < run_settled + run_frames; ++f) {
+        const mouse_input in = run_input(f);
+        double start = now_seconds();
+        replay.frame(in, draw);
+        times.push_back(now_seconds() - start);
+    }
+    return times;
+}
+
+// Mean and percentiles of one repetition, in microseconds.
+struct run_figures {
+    double mean = 0, p50 = 0, p90 = 0, p99 = 0, worst = 0;
+};
+run_figures figures_of(std::vector<double> t) {
+    run_figures r;
+    if (t.empty()) return r;
+    std::sort(t.begin(), t.end());
+    double sum = 0;
+    for (double v : t) sum += v;
+    auto at = [&](double q) { return 1e6 * t[std::min(t.size() - 1, size_t(q * double(t.size())))]; };
+    r.mean = 1e6 * sum / double(t.size());
+    r.p50 = at(0.50);
+    r.p90 = at(0.90);
+    r.p99 = at(0.99);
+    r.worst = 1e6 * t.back();
+    return r;
+}
+
+std::string load_average() {
+    FILE* f = std::fopen("/proc/loadavg", "r");
+    if (!f) return "unknown";
+    char text[128] = {};
+    if (!std::fgets(text, sizeof text, f)) text[0] = 0;
+    std::fclose(f);
+    std::string s = text;
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' ')) s.pop_back();
+    return s;
+}
+
+double median_of(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    size_t n = v.size();
+    return n == 0 ? 0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// The run by ours, the plain renderer and each peer, repetitions
+// interleaved (the order turned each time), then the table: the minimum and
+// median over repetitions of each figure, and ours / peer within the run.
+void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers) {
+    struct entry {
+        std::string name;
+        std::function<bool(std::vector<double>&)> run;
+        std::vector<run_figures> reps;
+        std::string error;
+    };
+    std::vector<entry> entries;
+    entries.push_back({"ours (fast renderer)", [](std::vector<double>& t) { t = time_run(draw_fast); return true; }, {}, {}});
+    entries.push_back({"plain renderer", [](std::vector<double>& t) { t = time_run(draw_plain); return true; }, {}, {}});
+    for (auto& [name, peer] : peers)
+        entries.push_back({name, [peer](std::vector<double>& t) {
+            double cpu = 0;
+            return peer->draw(run_frames, t, cpu);
+        }, {}, peer->error()});
+    const std::string load_before = load_average();
+    for (int r = 0; r < run_repetitions; ++r)
+        for (size_t k = 0; k < entries.size(); ++k) {
+            entry& e = entries[(k + size_t(r)) % entries.size()];
+            if (!e.error.empty()) continue;
+            std::vector<double> t;
+            if (!e.run(t)) {
+                e.error = "failed";
+                continue;
+            }
+            e.reps.push_back(figures_of(t));
+        }
+    const std::string load_after = load_average();
+
+    std::printf("\nReal run: %d frames, each timed once (frames %d-%d of the demo: %d presses bring all sixteen\n"
+                "balls out by frame %d, the mouse steers the light throughout); %d repetitions.\n"
+                "Load (/proc/loadavg) before: %s; after: %s\n",
+                run_frames, run_settled, run_settled + run_frames - 1, run_presses, 4 * run_presses,
+                run_repetitions, load_before.c_str(), load_after.c_str());
+    std::printf("  %-28s %17s %17s %17s %17s\n", "us per frame (min / median)", "mean", "p50", "p90", "p99");
+    auto stat = [](const std::vector<run_figures>& reps, double run_figures::*field, bool median) {
+        std::vector<double> v;
+        for (const auto& r : reps) v.push_back(r.*field);
+        return median ? median_of(v) : *std::min_element(v.begin(), v.end());
+    };
+    for (const entry& e : entries) {
+        if (e.reps.empty()) {
+            std::printf("  %-28s %s\n", e.name.c_str(), e.error.c_str());
+            continue;
+        }
+        std::printf("  %-28s", e.name.c_str());
+        for (auto field : {&run_figures::mean, &run_figures::p50, &run_figures::p90, &run_figures::p99})
+            std::printf("  %7.1f / %7.1f", stat(e.reps, field, false), stat(e.reps, field, true));
+        std::printf("\n");
+    }
+    // Ours / the best peer setting: the best means, and the median over
+    // repetitions of each repetition's own ratio.
+    const entry& ours = entries[0];
+    if (ours.reps.empty()) return;
+    double best_peer = 0;
+    std::string best_name;
+    std::vector<double> best_in_rep(ours.reps.size(), 0.0);  // the best peer's mean in each repetition
+    for (size_t k = 2; k < entries.size(); ++k) {
+        const entry& e = entries[k];
+        if (e.reps.empty()) continue;
+        double m = stat(e.reps, &run_figures::mean, false);
+        if (best_name.empty() || m < best_peer) best_peer = m, best_name = e.name;
+        for (size_t r = 0; r < best_in_rep.size() && r < e.reps.size(); ++r)
+            if (best_in_rep[r] == 0 || e.reps[r].mean < best_in_rep[r]) best_in_rep[r] = e.reps[r].mean;
+    }
+    std::vector<double> ratios;
+    for (size_t r = 0; r < best_in_rep.size(); ++r)
+        if (best_in_rep[r] > 0) ratios.push_back(best_in_rep[r] / ours.reps[r].mean);
+    double ours_mean = stat(ours.reps, &run_figures::mean, false);
+    std::printf("  plain / ours (mean): %.2f\n", stat(entries[1].reps, &run_figures::mean, false) / ours_mean);
+    if (!best_name.empty())
+        std::printf("  HEADLINE peer / ours on the real run (best thread setting: %s): %.2f (best means), "
+                    "%.2f (median over repetitions) (target 5)\n",
+                    best_name.c_str(), best_peer / ours_mean, median_of(ratios));
+}
+
 // ---- Summary ----
 
 double min_of(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
@@ -375,11 +560,49 @@ class summary_reporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a peer that died is reported, not fatal
 
+    // The real run's own options, taken out before Google Benchmark's.
+    bool run_only = false, no_peer = false;
+    int kept = 1;
+    for (int a = 1; a < argc; ++a) {
+        std::string arg = argv[a];
+        auto value = [&](const char* name, int& out) {
+            std::string prefix = std::string(name) + "=";
+            if (arg.rfind(prefix, 0) != 0) return false;
+            out = std::atoi(arg.c_str() + prefix.size());
+            return true;
+        };
+        if (arg == "--run_only") run_only = true;
+        else if (arg == "--no_peer") no_peer = true;
+        else if (value("--run_frames", run_frames) || value("--run_repetitions", run_repetitions)) {
+            if (run_frames < 1 || run_repetitions < 1) {
+                std::fprintf(stderr, "quorvex_bench: %s: needs a count of at least 1\n", arg.c_str());
+                return 1;
+            }
+        } else argv[kept++] = argv[a];
+    }
+    argc = kept;
+
+    // The run's peers are forked first, before any thread exists, with the
+    // polygons of the run's frames.
+    capture_run();
+    std::vector<std::unique_ptr<llvmpipe_peer>> run_peers;
+    std::vector<std::pair<std::string, llvmpipe_peer*>> peer_list;
+    if (!no_peer)
+        for (auto [name, threads] : {std::pair{"llvmpipe, one thread", 0}, {"llvmpipe, default threads", -1}}) {
+            run_peers.push_back(std::make_unique<llvmpipe_peer>(run_polygons, threads));
+            peer_list.push_back({name, run_peers.back().get()});
+        }
+    if (run_only) {
+        report_run(peer_list);
+        return 0;
+    }
+
     // The peers are forked now, before any thread exists, with the 16-ball
     // frame's polygons.
     ball_scene& demo = scene();
     demo.buffers.use();
     demo.replay.redraw([](shapetype& s) { plain::draw_shape(s, capture); }, numshapes);
+    captured.end_frame();
     llvmpipe_peer single(captured, 0), threaded(captured, -1);
 
     benchmark::Initialize(&argc, argv);
@@ -407,7 +630,8 @@ int main(int argc, char** argv) {
 
     // The frame's own polygons, straight to the filler after the clears.
     static polygon_set frame_set;
-    for (const auto& p : captured) frame_set.add(p.corners);
+    for (const auto& p : captured.polygons)
+        frame_set.add(std::vector<pointtype<int16_t>>(&captured.corners[p.first], &captured.corners[p.first] + p.count));
     add("fill/frame_polygons", [](benchmark::State& s) {
         scene().buffers.use();
         for (auto _ : s) {
@@ -415,7 +639,7 @@ int main(int argc, char** argv) {
             frame_set.draw(false);
             benchmark::ClobberMemory();
         }
-    }, {frame_pixels, long(captured.size())});
+    }, {frame_pixels, long(captured.polygons.size())});
     for (bool small : {false, true})
         for (bool pass : {true, false})
             for (bool plain : {false, true}) {
@@ -439,5 +663,7 @@ int main(int argc, char** argv) {
     summary_reporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
+    std::fflush(stdout);
+    report_run(peer_list);  // the headline, last so that it ends the output
     return 0;
 }

@@ -60,7 +60,9 @@ double seconds(clockid_t clock) {
 
 // The child: makes the context with the thread count asked for, answers with
 // its renderer name (or "!why"), then draws frames on request until told 0.
-[[noreturn]] void serve(const std::vector<frame_polygon>& polygons, int threads, int in, int out) {
+// Each frame's vertices are made before its time starts, so that the time
+// is that of the clear, the draw and the finish alone.
+[[noreturn]] void serve(const polygon_frames& frames, int threads, int in, int out) {
     if (threads < 0) unsetenv("LP_NUM_THREADS");
     else setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
@@ -71,27 +73,42 @@ double seconds(clockid_t clock) {
         write_text(out, "!OSMesa could not make a 320x200 RGBA context with a 16-bit depth buffer");
         _exit(1);
     }
+    if (frames.frames() == 0) {
+        write_text(out, "!no frames to draw");
+        _exit(1);
+    }
 
     // Each polygon as a fan of triangles in clip coordinates: pixel centres,
     // row 0 at the top, the unsigned 16-bit depth onto -1..1.
     palettetype palette = make_demo_palette();
     std::vector<float> vertices;
     std::vector<uint8_t> colours;
-    for (const auto& p : polygons) {
-        const colourtype& c = palette.colour[p.colour];
-        auto corner = [&](const pointtype<int16_t>& q) {
-            vertices.push_back((float(q.x) + 0.5f) / 160.0f - 1.0f);
-            vertices.push_back(1.0f - (float(q.y) + 0.5f) / 100.0f);
-            vertices.push_back(float(uint16_t(q.z)) / 32767.5f - 1.0f);
-            for (uint8_t level : {c.red, c.green, c.blue}) colours.push_back(uint8_t(level * 4));
-            colours.push_back(255);
-        };
-        for (size_t n = 1; n + 1 < p.corners.size(); ++n) {
-            corner(p.corners[0]);
-            corner(p.corners[n]);
-            corner(p.corners[n + 1]);
+    size_t made = frames.frames();  // the frame whose vertices are made; none yet
+    auto make_vertices = [&](size_t f) {
+        if (f == made) return;
+        made = f;
+        vertices.clear();
+        colours.clear();
+        for (size_t n = frames.frame_start[f]; n < frames.frame_start[f + 1]; ++n) {
+            const polygon_frames::polygon& p = frames.polygons[n];
+            const pointtype<int16_t>* corners = &frames.corners[p.first];
+            const colourtype& c = palette.colour[p.colour];
+            auto corner = [&](const pointtype<int16_t>& q) {
+                vertices.push_back((float(q.x) + 0.5f) / 160.0f - 1.0f);
+                vertices.push_back(1.0f - (float(q.y) + 0.5f) / 100.0f);
+                vertices.push_back(float(uint16_t(q.z)) / 32767.5f - 1.0f);
+                for (uint8_t level : {c.red, c.green, c.blue}) colours.push_back(uint8_t(level * 4));
+                colours.push_back(255);
+            };
+            for (size_t k = 1; k + 1 < p.count; ++k) {
+                corner(corners[0]);
+                corner(corners[k]);
+                corner(corners[k + 1]);
+            }
         }
-    }
+        glVertexPointer(3, GL_FLOAT, 0, vertices.data());
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
+    };
     glViewport(0, 0, 320, 200);
     glShadeModel(GL_FLAT);
     glEnable(GL_DEPTH_TEST);
@@ -101,14 +118,12 @@ double seconds(clockid_t clock) {
     glClearDepth(1.0);
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, vertices.data());
-    glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
-    const auto count = GLsizei(vertices.size() / 3);
     auto draw_frame = [&] {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        glDrawArrays(GL_TRIANGLES, 0, count);
+        glDrawArrays(GL_TRIANGLES, 0, GLsizei(vertices.size() / 3));
         glFinish();
     };
+    make_vertices(0);
     for (int f = 0; f < 3; ++f) draw_frame();  // the shaders are compiled on first use
 
     GLint depth_bits = 0;
@@ -116,13 +131,20 @@ double seconds(clockid_t clock) {
     auto name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
     write_text(out, std::string(name ? name : "?") + ", " + std::to_string(depth_bits) + "-bit depth");
 
-    int32_t frames = 0;
-    while (read_all(in, &frames, sizeof frames) && frames > 0) {
-        double wall = seconds(CLOCK_MONOTONIC), cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
-        for (int32_t f = 0; f < frames; ++f) draw_frame();
-        double times[2] = {(seconds(CLOCK_MONOTONIC) - wall) / frames,
-                           (seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu) / frames};
-        if (!write_all(out, times, sizeof times)) break;
+    int32_t count = 0;
+    std::vector<double> times;
+    size_t next = 0;  // the frame to draw next
+    while (read_all(in, &count, sizeof count) && count > 0) {
+        times.assign(size_t(count) + 1, 0.0);
+        for (int32_t f = 0; f < count; ++f) {
+            make_vertices(next);
+            next = next + 1 == frames.frames() ? 0 : next + 1;
+            double wall = seconds(CLOCK_MONOTONIC), cpu = seconds(CLOCK_PROCESS_CPUTIME_ID);
+            draw_frame();
+            times[size_t(f)] = seconds(CLOCK_MONOTONIC) - wall;
+            times[size_t(count)] += seconds(CLOCK_PROCESS_CPUTIME_ID) - cpu;
+        }
+        if (!write_all(out, times.data(), times.size() * sizeof(double))) break;
     }
     OSMesaDestroyContext(context);
     _exit(0);
@@ -131,7 +153,7 @@ double seconds(clockid_t clock) {
 
 }  // namespace
 
-llvmpipe_peer::llvmpipe_peer(const std::vector<frame_polygon>& polygons, int threads) {
+llvmpipe_peer::llvmpipe_peer(const polygon_frames& frames, int threads) {
 #ifdef QUORVEX_WITH_OSMESA
     int down[2], up[2];
     if (pipe(down) != 0) {
@@ -148,7 +170,7 @@ llvmpipe_peer::llvmpipe_peer(const std::vector<frame_polygon>& polygons, int thr
     if (pid_ == 0) {
         close(down[1]);
         close(up[0]);
-        serve(polygons, threads, down[0], up[1]);
+        serve(frames, threads, down[0], up[1]);
     }
     close(down[0]);
     close(up[1]);
@@ -163,7 +185,7 @@ llvmpipe_peer::llvmpipe_peer(const std::vector<frame_polygon>& polygons, int thr
     else if (!answer.empty() && answer[0] == '!') error_ = answer.substr(1);
     else renderer_ = answer;
 #else
-    (void)polygons;
+    (void)frames;
     (void)threads;
     error_ = "built without OSMesa (install libosmesa6-dev)";
 #endif
@@ -179,15 +201,29 @@ llvmpipe_peer::~llvmpipe_peer() {
     if (pid_ > 0) waitpid(pid_, nullptr, 0);
 }
 
-bool llvmpipe_peer::draw(int frames, double& wall, double& cpu) {
+bool llvmpipe_peer::draw(int frames, std::vector<double>& wall_each, double& cpu) {
     if (!error_.empty()) return false;
+    if (frames <= 0) {
+        error_ = "no frames asked for";
+        return false;
+    }
     int32_t n = frames;
-    double times[2];
-    if (!write_all(to_child_, &n, sizeof n) || !read_all(from_child_, times, sizeof times)) {
+    std::vector<double> times(size_t(frames) + 1);
+    if (!write_all(to_child_, &n, sizeof n) || !read_all(from_child_, times.data(), times.size() * sizeof(double))) {
         error_ = "the peer process stopped answering";
         return false;
     }
-    wall = times[0];
-    cpu = times[1];
+    cpu = times.back() / frames;
+    times.pop_back();
+    wall_each = std::move(times);
+    return true;
+}
+
+bool llvmpipe_peer::draw(int frames, double& wall, double& cpu) {
+    std::vector<double> each;
+    if (!draw(frames, each, cpu)) return false;
+    wall = 0;
+    for (double t : each) wall += t;
+    wall /= frames;
     return true;
 }
