@@ -363,7 +363,7 @@ double median_of(std::vector<double> v) {
 // The run by ours, the plain renderer and each peer, repetitions
 // interleaved (the order turned each time), then the table: the minimum and
 // median over repetitions of each figure, and ours / peer within the run.
-void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers) {
+void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool ours_only) {
     struct entry {
         std::string name;
         std::function<bool(std::vector<double>&)> run;
@@ -372,7 +372,8 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers) {
     };
     std::vector<entry> entries;
     entries.push_back({"ours (fast renderer)", [](std::vector<double>& t) { t = time_run(draw_fast); return true; }, {}, {}});
-    entries.push_back({"plain renderer", [](std::vector<double>& t) { t = time_run(draw_plain); return true; }, {}, {}});
+    entries.push_back({"plain renderer", [](std::vector<double>& t) { t = time_run(draw_plain); return true; }, {},
+                       ours_only ? "left out (--ours_only)" : ""});
     for (auto& [name, peer] : peers)
         entries.push_back({name, [peer](std::vector<double>& t) {
             double cpu = 0;
@@ -432,7 +433,8 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers) {
     for (size_t r = 0; r < best_in_rep.size(); ++r)
         if (best_in_rep[r] > 0) ratios.push_back(best_in_rep[r] / ours.reps[r].mean);
     double ours_mean = stat(ours.reps, &run_figures::mean, false);
-    std::printf("  plain / ours (mean): %.2f\n", stat(entries[1].reps, &run_figures::mean, false) / ours_mean);
+    if (!entries[1].reps.empty())
+        std::printf("  plain / ours (mean): %.2f\n", stat(entries[1].reps, &run_figures::mean, false) / ours_mean);
     if (!best_name.empty())
         std::printf("  HEADLINE peer / ours on the real run (best thread setting: %s): %.2f (best means), "
                     "%.2f (median over repetitions) (target 5)\n",
@@ -561,7 +563,8 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);  // a peer that died is reported, not fatal
 
     // The real run's own options, taken out before Google Benchmark's.
-    bool run_only = false, no_peer = false;
+    // --ours_only: the run by our renderer alone, for profiles.
+    bool run_only = false, no_peer = false, ours_only = false;
     int kept = 1;
     for (int a = 1; a < argc; ++a) {
         std::string arg = argv[a];
@@ -573,6 +576,7 @@ int main(int argc, char** argv) {
         };
         if (arg == "--run_only") run_only = true;
         else if (arg == "--no_peer") no_peer = true;
+        else if (arg == "--ours_only") ours_only = no_peer = run_only = true;
         else if (value("--run_frames", run_frames) || value("--run_repetitions", run_repetitions)) {
             if (run_frames < 1 || run_repetitions < 1) {
                 std::fprintf(stderr, "quorvex_bench: %s: needs a count of at least 1\n", arg.c_str());
@@ -584,7 +588,7 @@ int main(int argc, char** argv) {
 
     // The run's peers are forked first, before any thread exists, with the
     // polygons of the run's frames.
-    capture_run();
+    if (!no_peer) capture_run();
     std::vector<std::unique_ptr<llvmpipe_peer>> run_peers;
     std::vector<std::pair<std::string, llvmpipe_peer*>> peer_list;
     if (!no_peer)
@@ -593,7 +597,7 @@ int main(int argc, char** argv) {
             peer_list.push_back({name, run_peers.back().get()});
         }
     if (run_only) {
-        report_run(peer_list);
+        report_run(peer_list, ours_only);
         return 0;
     }
 
@@ -664,6 +668,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::fflush(stdout);
-    report_run(peer_list);  // the headline, last so that it ends the output
+    report_run(peer_list, ours_only);  // the headline, last so that it ends the output
     return 0;
 }
