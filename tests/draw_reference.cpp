@@ -1,6 +1,7 @@
-// The picture examples/draw-shape draws, drawn by the library as built here
-// (the project's own compile options) and coloured by the tools' palette
-// rule, for the installed-library test to compare with byte for byte.
+// The picture examples/draw-shape draws, drawn by the plain renderer as built
+// here (the project's own compile options, whichever renderer the build
+// chose for shapetype::draw) and coloured by the tools' palette rule, for
+// the installed-library test to compare with byte for byte.
 //   draw_reference SHAPE.S3D PALETTE.PLT OUT.ppm XY XZ YZ
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include "files/files.h"
 #include "png_writer.h"
 #include "render/buffers.h"
+#include "render/plain/plain.h"
 #include "render/plate.h"
 #include "shapes/shapes.h"
 
@@ -33,7 +35,7 @@ int main(int argc, char** argv) {
     light_direction.init(0, 0, 0, -10, -10, -2);
     shape.rotate(std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr), std::strtof(argv[6], nullptr));
     shape.position.init(160, 100, 256);
-    shape.draw();
+    plain::draw_shape(shape);
     shape.freeme();
 
     std::string header = "P6\n320 200\n255\n";
