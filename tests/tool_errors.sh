@@ -130,7 +130,10 @@ expect rec-good "../bad-input.txt: line 2: " "$record" --frames 5 --input ../bad
 expect rec-good "../folder: cannot read file" "$record" --frames 5 --input ../folder --raw out.raw
 expect rec-good "no: no such folder" "$record" --frames 5 --png no
 expect rec-good "no/out.raw: cannot write file" "$record" --frames 5 --raw no/out.raw
-expect rec-good "out.gif: no frames to write" "$record" --frames 0 --gif out.gif
+for format in "--raw out.raw" "--gif out.gif" "--png ."; do
+  expect rec-good "no frame recorded (--frames 0, or a key before the first frame): nothing is written" \
+    "$record" --frames 0 $format
+done
 expect rec-good "--frames: not a frame count: x" "$record" --frames x --raw out.raw
 expect rec-good "--frames N is required" "$record" --raw out.raw
 expect rec-good "give exactly one of" "$record" --frames 5
