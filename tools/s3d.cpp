@@ -221,6 +221,13 @@ outcome render(int argc, char** argv) {
         if (a.has(name))
             for (int i = 0; i < 3; ++i)
                 if (outcome o = real_number(name, a.option[name][i], target[i]); o.status) return o;
+    // The renderer measures the light's length as a 32-bit float; past the
+    // largest float there is no angle to any plate to shade by.
+    vectortype<float> light_vector;
+    light_vector.init(0, 0, 0, light[0], light[1], light[2]);
+    if (!std::isfinite(light_vector.length()))
+        return bad_args("--light: the direction " + a.option["--light"][0] + " " + a.option["--light"][1] + " " +
+                        a.option["--light"][2] + " is too long: its length must fit a 32-bit float");
     if (a.has("--scale"))
         if (outcome o = whole_number("--scale", a.option["--scale"][0], 1, 16, scale); o.status) return o;
     if (a.has("--shading-range"))

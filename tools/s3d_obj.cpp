@@ -1,6 +1,7 @@
 #include "s3d_obj.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -120,19 +121,16 @@ bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapet
         if (!error.empty()) return fail(fault, 0, error);  // about the file as a whole
         if (!any) break;
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        // Only the keyword of a statement too long to keep is looked at: an
-        // ignored one is skipped, a vertex or face is refused.
-        if (too_long) {
-            const size_t first = line.find_first_not_of(" \t");
-            const size_t last = line.find_first_of(" \t", first);
-            const std::string keyword = first == std::string::npos ? "" : line.substr(first, last - first);
-            if (keyword == "v" || keyword == "f")
-                return fail(fault, first_line,
-                            "statement longer than " + std::to_string(max_obj_statement_bytes) + " bytes");
-            continue;
-        }
+        // The keyword first: other statements are skipped unread, and a
+        // vertex or face too long to keep is refused.
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        const size_t last = std::min(line.find_first_of(" \t", first), line.size());
+        const bool known = last - first == 1 && (line[first] == 'v' || line[first] == 'f');
+        if (!known) continue;
+        if (too_long)
+            return fail(fault, first_line, "statement longer than " + std::to_string(max_obj_statement_bytes) + " bytes");
         std::vector<std::string> words = split(line);
-        if (words.empty()) continue;
 
         if (words[0] == "v") {
             if (words.size() < 4) return fail(fault, first_line, "a vertex needs x, y and z");

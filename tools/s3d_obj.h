@@ -27,7 +27,7 @@ constexpr long max_plate_corners = 65535;
 // A face of the most corners, each "v/vt/vn", fits the first; an ignored
 // statement may be longer, and is skipped without being kept.
 constexpr size_t max_obj_statement_bytes = size_t(4) << 20;
-constexpr size_t max_obj_file_bytes = size_t(256) << 20;
+constexpr size_t max_obj_file_bytes = size_t(64) << 20;
 
 // Fills `shape` (released first) from OBJ text: coordinates times `scale`,
 // turned upright, every plate in `colour`. Face corners may be written v, v/vt, v//vn or
