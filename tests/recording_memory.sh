@@ -9,6 +9,9 @@ record=$(realpath "$1")
 data=$(realpath "$2")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$work"' EXIT
+# AddressSanitizer holds freed blocks back in a quarantine of up to 256 MB,
+# which would grow with the frames; a small one keeps its checks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4"
 cd "$work"
 cp "$data/SPHERE2.S3D" "$data/basics.plt" .
 

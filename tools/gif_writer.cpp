@@ -73,7 +73,10 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
         error = "GIF not open";
         return false;
     }
-    std::vector<uint8_t> picture(size_t(width_) * height_);
+    // Two pictures, this frame's and the one shown so far, reused frame
+    // after frame: nothing is allocated per frame.
+    std::vector<uint8_t>& picture = picture_;
+    picture.resize(size_t(width_) * height_);
     for (int y = 0; y < height_; ++y) {
         const uint8_t* row = frame + (y * 200 / height_) * 320;  // nearest frame row
         for (int x = 0; x < width_; ++x) picture[size_t(y) * width_ + x] = row[x / scale_];
@@ -126,7 +129,7 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
     for (int y = top; ok && y <= bottom; ++y) ok = EGifPutLine(gif_, &picture[size_t(y) * width_ + left], w) == GIF_OK;
     if (!ok) return failed(error);
 
-    previous_ = std::move(picture);
+    std::swap(previous_, picture_);
     ++frames_;
     return true;
 }

@@ -42,6 +42,7 @@ class gif_writer {
     output_file* out_ = nullptr;
     std::string write_error_;  // why the output refused bytes
     int width_ = 0, height_ = 0, scale_ = 1;
+    std::vector<uint8_t> picture_;   // the frame being encoded, scaled
     std::vector<uint8_t> previous_;  // the picture as shown so far, scaled
     uint8_t previous_rgb_[768] = {};
     long frames_ = 0;
