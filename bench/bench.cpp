@@ -16,7 +16,7 @@
 #include <vector>
 #include "app/quorvex.h"
 #include "datafiles.h"
-#include "demo_replay.h"
+#include "app/replay.h"
 #include "peer.h"
 #include "render/buffers.h"
 #include "render/plate.h"
@@ -86,8 +86,8 @@ struct ball_scene {
         replay.start("", [=](shapetype& s) { return make_sphere(s, rings, segments, 20.0f); });
         plates_per_ball = replay.ball(0).numplates;
         for (int f = 0; f < scene_frames; ++f) {
-            uint8_t button = f < 20 && f % 2 == 0 ? 1 : 0;
-            replay.frame({button, 0, 0, false}, [](shapetype& s) { s.draw(); });
+            const int8_t button = f < 20 && f % 2 == 0 ? 1 : 0;
+            replay.frame({button, 0, 0});
         }
         for (int balls = 0; balls <= numshapes; ++balls) {
             reference_pixels_considered = 0;

@@ -5,7 +5,7 @@
 #include <fstream>
 #include <vector>
 #include "colour/palclass.h"
-#include "platform/adapter.h"
+#include "machine/adapter.h"
 
 namespace fs = std::filesystem;
 

@@ -6,7 +6,7 @@
 #include "app/quorvex.h"
 #include "datafiles.h"
 #include "frame_fixture.h"
-#include "platform/adapter.h"
+#include "machine/adapter.h"
 #include "platform/headless.h"
 #include "platform/services.h"
 

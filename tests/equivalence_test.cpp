@@ -13,9 +13,9 @@
 #include "app/quorvex.h"
 #include "colour/palclass.h"
 #include "datafiles.h"
-#include "demo_replay.h"
-#include "platform/adapter.h"
-#include "platform/files.h"
+#include "app/replay.h"
+#include "machine/adapter.h"
+#include "files/files.h"
 #include "platform/headless.h"
 #include "render/buffers.h"
 #include "render/plate.h"
@@ -438,6 +438,9 @@ std::vector<headless::frame_input> conformance_input() {
     return script;
 }
 
+// What the demo reads from the mouse in a frame of the script.
+mouse_input mouse_of(const headless::frame_input& in) { return {static_cast<int8_t>(in.buttons), in.dx, in.dy}; }
+
 // Runs two replays of the demo in step, one drawn by the library and one by
 // the reference renderer, and compares every frame and depth buffer.
 void compare_replays(const std::vector<headless::frame_input>& script,
@@ -449,9 +452,9 @@ void compare_replays(const std::vector<headless::frame_input>& script,
     buffers ours, theirs;
     for (size_t f = 0; f < script.size(); ++f) {
         ours.use();
-        ours_run.frame(script[f], [](shapetype& s) { s.draw(); });
+        ours_run.frame(mouse_of(script[f]));
         theirs.use();
-        theirs_run.frame(script[f], [](shapetype& s) { reference_draw(s); });
+        theirs_run.frame(mouse_of(script[f]), [](shapetype& s) { reference_draw(s); });
         vmem = depth1 = depth2 = nullptr;
         ASSERT_TRUE(ours == theirs) << "frame " << f << ": " << first_difference(ours, theirs);
         if (library_frames) library_frames->push_back(ours.frame);

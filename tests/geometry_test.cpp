@@ -148,6 +148,63 @@ TEST(Vector, RotationTurnsTheDeltaAndKeepsTheStart) {
     EXPECT_EQ(w.deltax, v.deltax); EXPECT_EQ(w.deltay, v.deltay); EXPECT_EQ(w.deltaz, v.deltaz);
 }
 
+// Integer turns: each step evaluated in double with float factors, then
+// truncated toward zero before the next step reads it.
+TEST(Rotation, IntegerPointsAndVectorsTruncateEachStepTowardZero) {
+    struct { float xy, xz, yz; int32_t in[3]; int32_t out[3]; } cases[] = {
+        {half_pi, 0, 0, {100, 0, 0}, {0, 100, 0}},
+        {float_pi, 0, 0, {100, 0, 0}, {-100, 0, 0}},      // y' = -8.7e-6 truncates to 0, not -1
+        {0.7f, 0, 0, {-7, 0, 0}, {-5, -4, 0}},            // -5.35 and -4.51, not floored
+        {0.7f, 0.7f, 0, {7, 0, 0}, {3, 4, 3}},            // step 2 turns the truncated 5, not 5.35
+        {0, 0, 1.0f, {0, -30, 20}, {0, -33, -14}},
+        {0.7f, -1.3f, 2.1f, {-7, 3, 9}, {6, -6, -6}},
+        {0, 0, 0, {-32768, 32767, -1}, {-32768, 32767, -1}},
+    };
+    for (auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.in[0] << "," << c.in[1] << "," << c.in[2] << " by " << c.xy << ","
+                                        << c.xz << "," << c.yz);
+        pointtype<int16_t> p;
+        p.init(int16_t(c.in[0]), int16_t(c.in[1]), int16_t(c.in[2]));
+        p.rotate(c.xy, c.xz, c.yz);
+        EXPECT_EQ(p.x, c.out[0]); EXPECT_EQ(p.y, c.out[1]); EXPECT_EQ(p.z, c.out[2]);
+
+        pointtype<int32_t> l;
+        l.init(c.in[0], c.in[1], c.in[2]);
+        l.rotate(c.xy, c.xz, c.yz);
+        EXPECT_EQ(l.x, c.out[0]); EXPECT_EQ(l.y, c.out[1]); EXPECT_EQ(l.z, c.out[2]);
+
+        // Vectors turn the delta the same way; the end follows it.
+        vectortype<int16_t> v;
+        v.init(int16_t(c.in[0]), int16_t(c.in[1]), int16_t(c.in[2]));
+        v.rotate(c.xy, c.xz, c.yz);
+        EXPECT_EQ(v.deltax, c.out[0]); EXPECT_EQ(v.deltay, c.out[1]); EXPECT_EQ(v.deltaz, c.out[2]);
+        EXPECT_EQ(v.x2, c.out[0]); EXPECT_EQ(v.y2, c.out[1]); EXPECT_EQ(v.z2, c.out[2]);
+
+        vectortype<int32_t> w;
+        w.init(c.in[0], c.in[1], c.in[2]);
+        w.rotate(c.xy, c.xz, c.yz);
+        EXPECT_EQ(w.deltax, c.out[0]); EXPECT_EQ(w.deltay, c.out[1]); EXPECT_EQ(w.deltaz, c.out[2]);
+        EXPECT_EQ(w.x2, c.out[0]); EXPECT_EQ(w.y2, c.out[1]); EXPECT_EQ(w.z2, c.out[2]);
+    }
+    // Beyond 16 bits: -3 turned into x gives 3 - 0.0044, which truncates to 2.
+    pointtype<int32_t> big;
+    big.init(100000, -3, 0);
+    big.rotate(half_pi, 0, 0);
+    EXPECT_EQ(big.x, 2); EXPECT_EQ(big.y, 100000); EXPECT_EQ(big.z, 0);
+    vectortype<int32_t> bigv;
+    bigv.init(100000, -3, 0);
+    bigv.rotate(half_pi, 0, 0);
+    EXPECT_EQ(bigv.deltax, 2); EXPECT_EQ(bigv.deltay, 100000);
+
+    // The start point stays where it is; the end is start + turned delta.
+    vectortype<int16_t> moved;
+    moved.init(5, -5, 2, -2, -5, 2);  // delta (-7, 0, 0)
+    moved.rotate(0.7f, 0, 0);
+    EXPECT_EQ(moved.x1, 5); EXPECT_EQ(moved.y1, -5); EXPECT_EQ(moved.z1, 2);
+    EXPECT_EQ(moved.deltax, -5); EXPECT_EQ(moved.deltay, -4);
+    EXPECT_EQ(moved.x2, 0); EXPECT_EQ(moved.y2, -9); EXPECT_EQ(moved.z2, 2);
+}
+
 TEST(CrossProduct, OperandOrderAndResultShape) {
     struct { int32_t a[3], b[3], out[3]; } cases[] = {
         {{1, 2, 3}, {4, 5, 6}, {-3, 6, -3}},

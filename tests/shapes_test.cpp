@@ -7,7 +7,7 @@
 #include <fstream>
 #include <vector>
 #include "frame_fixture.h"
-#include "platform/files.h"
+#include "files/files.h"
 #include "shapes/shapes.h"
 
 namespace fs = std::filesystem;

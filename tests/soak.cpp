@@ -11,7 +11,6 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +18,8 @@
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
-#include "platform/adapter.h"
+#include "machine/adapter.h"
+#include "options.h"
 #include "platform/headless.h"
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -69,28 +69,38 @@ struct memory {
     }
 };
 
-bool number(const char* text, long& out) {
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtol(text, &end, 10);
-    return *text != '\0' && *end == '\0' && errno == 0 && out >= 0;
-}
+const char* const soak_usage =
+    "usage: quorvex-soak [--frames N] [--checkpoint M] [--seed S]\n"
+    "Runs the demo headless with random buttons and motion and checks that every frame\n"
+    "is shown, frames without balls are black, and the peak memory does not grow after\n"
+    "the checkpoint. Run it in a folder that holds SPHERE2.S3D and basics.plt.\n"
+    "  --frames N       frames to run, 1 to 10000000; default 100000\n"
+    "  --checkpoint M   frame of the first memory reading, 1 to N; default 1000\n"
+    "  --seed S         seed of the random input, 0 to 4294967295; default 4\n";
 
 int fail(const std::string& message) {
-    std::fprintf(stderr, "quorvex-soak: %s\n", message.c_str());
+    std::fprintf(stderr, "quorvex-soak: %s (see quorvex-soak --help)\n", message.c_str());
     return 2;
 }
 }  // namespace
 
 int main(int argc, char** argv) {
-    long frames = 100000, checkpoint = 1000, seed = 4;
-    for (int i = 1; i < argc; i += 2) {
-        std::string arg = argv[i];
-        long* target = arg == "--frames" ? &frames : arg == "--checkpoint" ? &checkpoint : arg == "--seed" ? &seed : nullptr;
-        if (!target) return fail("unknown argument \"" + arg + "\" (usage: quorvex-soak [--frames N] [--checkpoint M] [--seed S])");
-        if (i + 1 >= argc || !number(argv[i + 1], *target)) return fail(arg + " needs a whole number");
+    command_line line;
+    const std::string refused =
+        parse_command_line(argc, argv, 1, {{"--frames", 1}, {"--checkpoint", 1}, {"--seed", 1}}, 0, "argument", line);
+    if (line.help) {
+        std::fputs(soak_usage, stdout);
+        return 0;
     }
-    if (checkpoint < 1 || checkpoint > frames) return fail("--checkpoint must lie in 1 to --frames");
+    if (!refused.empty()) return fail(refused);
+    // The script holds one input per frame, so the count is bounded.
+    long frames = 100000, checkpoint = 1000, seed = 4;
+    if (std::string r = whole_number(line, "--frames", 1, 10000000, frames); !r.empty()) return fail(r);
+    if (std::string r = whole_number(line, "--seed", 0, 4294967295, seed); !r.empty()) return fail(r);
+    if (std::string r = whole_number(line, "--checkpoint", 1, frames, checkpoint); !r.empty()) return fail(r);
+    if (checkpoint > frames)
+        return fail("the default --checkpoint " + std::to_string(checkpoint) + " lies beyond --frames " +
+                    std::to_string(frames));
 
     // The script: buttons released half the time, left and right a fifth
     // each (one ball more or fewer per press), both together now and then;

@@ -3,11 +3,13 @@
 # status and exactly one line on standard error that holds the expected text
 # (the file, the byte or line at fault, what is wrong), and leave every file
 # as it was: nothing created, changed or removed.
-# usage: tool_errors.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA
+# Then the command-line rules all four tools share, as one table.
+# usage: tool_errors.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA QUORVEX_SOAK
 set -euo pipefail
 s3d=$(realpath "$1")
 record=$(realpath "$2")
 makedata=$(realpath "$3")
+soak=$(realpath "$4")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unset QUORVEX_DATA
@@ -66,6 +68,7 @@ expect() {
   before=$(snapshot)
   (cd "$files/$folder" && "$@") > "$work/stdout" 2> "$work/stderr"
   status=$?
+  last_status=$status
   after=$(snapshot)
   lines=$(wc -l < "$work/stderr")
   local why=""
@@ -137,14 +140,14 @@ for format in "--raw out.raw" "--gif out.gif" "--png ."; do
   expect rec-good "no frame recorded (--frames 0, or a key before the first frame): nothing is written" \
     "$record" --frames 0 $format
 done
-expect rec-good "--frames: not a frame count: x" "$record" --frames x --raw out.raw
+expect rec-good "--frames: \"x\" is not a whole number from 0 to 2147483647" "$record" --frames x --raw out.raw
 expect rec-good "--frames N is required" "$record" --raw out.raw
 expect rec-good "give exactly one of" "$record" --frames 5
 expect rec-good "give exactly one of" "$record" --frames 5 --raw out.raw --gif out.gif
 expect rec-good "--scale applies to --png and --gif" "$record" --frames 5 --raw out.raw --scale 2
-expect rec-good "--scale: not a scale from 1 to 16: 17" "$record" --frames 5 --gif out.gif --scale 17
-expect rec-good "--input needs a file" "$record" --frames 5 --raw out.raw --input
-expect rec-good "unknown argument \"--bogus\"" "$record" --bogus
+expect rec-good "--scale: \"17\" is not a whole number from 1 to 16" "$record" --frames 5 --gif out.gif --scale 17
+expect rec-good "--input needs 1 value" "$record" --frames 5 --raw out.raw --input
+expect rec-good "unknown option \"--bogus\"" "$record" --bogus
 
 if [ "$readable_to_all" = no ]; then
   expect . "locked.s3d: cannot read file: Permission denied" "$s3d" info locked.s3d
@@ -155,10 +158,116 @@ else
 fi
 
 # quorvex-makedata.
-expect . "expected one folder" "$makedata"
-expect . "expected one folder" "$makedata" folder folder
-expect . "expected one folder" "$makedata" --bogus
+expect . "expected 1 folder, got 0" "$makedata"
+expect . "expected 1 folder, got 2" "$makedata" folder folder
 expect . "no: no such folder" "$makedata" no
+
+# The command-line rules, the same in every tool: options at most once,
+# unknown ones refused, each value present, not empty, a whole number parsed
+# to its last character and within its range; no stray words. A refusal is
+# one line and exit status 2. Run in rec-good, where a valid line would work.
+# rule TOOL TEXT ARGUMENTS...
+rule() {
+  local tool=$1 text=$2
+  shift 2
+  local -a run
+  case $tool in
+    s3d) run=("$s3d") ;;
+    record) run=("$record") ;;
+    makedata) run=("$makedata") ;;
+    soak) run=("$soak") ;;
+  esac
+  expect rec-good "$text" "${run[@]}" "$@"
+  if [ "$last_status" -ne 2 ]; then
+    failures=$((failures + 1))
+    echo "FAIL $tool $*: exit status $last_status, not 2"
+  fi
+}
+#    tool     refusal                                                 arguments
+rule s3d      'unknown option "--bogus"'                              render SPHERE2.S3D -o out.png --bogus
+rule record   'unknown option "--bogus"'                              --frames 5 --raw out.raw --bogus
+rule makedata 'unknown option "--bogus"'                              --bogus .
+rule soak     'unknown option "--bogus"'                              --bogus
+rule s3d      'unknown option "--frames=5"'                           sphere out.s3d --frames=5
+rule record   'unknown option "--frames=5"'                           --frames=5 --raw out.raw
+rule s3d      '--rings given twice'                                   sphere out.s3d --rings 3 --rings 4
+rule s3d      '-o given twice'                                        render SPHERE2.S3D -o a.png -o b.png
+rule record   '--frames given twice'                                  --frames 3 --frames 5 --raw out.raw
+rule record   '--raw given twice'                                     --frames 3 --raw out.raw --raw out.raw
+rule soak     '--frames given twice'                                  --frames 3 --frames 5
+rule s3d      '--rings needs 1 value'                                 sphere out.s3d --rings
+rule s3d      '--position needs 3 values'                             render SPHERE2.S3D -o out.png --position 1 2
+rule record   '--frames needs 1 value'                                --raw out.raw --frames
+rule soak     '--seed needs 1 value'                                  --seed
+rule s3d      '--palette: empty value'                                render SPHERE2.S3D -o out.png --palette ''
+rule record   '--raw: empty value'                                    --frames 5 --raw ''
+rule s3d      'expected 1 file, got 2'                                sphere a.s3d b.s3d
+rule s3d      'expected 2 files, got 3'                               to-obj SPHERE2.S3D a.obj b.obj
+rule record   'unexpected argument "5"'                               --raw out.raw 5
+rule soak     'unexpected argument "stray"'                           stray
+rule makedata 'expected 1 folder, got 2'                              . .
+rule s3d      '--rings: "3x" is not a whole number from 2 to 32767'   sphere out.s3d --rings 3x
+rule s3d      '--rings: " 3" is not a whole number from 2 to 32767'   sphere out.s3d --rings ' 3'
+rule s3d      '--rings: "+3" is not a whole number from 2 to 32767'   sphere out.s3d --rings +3
+rule s3d      '--rings: "0x10" is not a whole number from 2 to 32767' sphere out.s3d --rings 0x10
+rule s3d      '--rings: "1e3" is not a whole number from 2 to 32767'  sphere out.s3d --rings 1e3
+rule s3d      '--segments: "2" is not a whole number from 3 to 32767' sphere out.s3d --segments 2
+rule s3d      '--segments: "32768" is not a whole number from 3'      sphere out.s3d --segments 32768
+rule s3d      '--colour: "-1" is not a whole number from 0 to 255'    from-obj ../good.obj out.s3d --colour -1
+rule s3d      '--position: "-32769" is not a whole number'            render SPHERE2.S3D -o out.png --position -32769 0 0
+rule s3d      '--position: "1025" is not a whole number from 0 to 1024' render SPHERE2.S3D -o out.png --position 0 0 1025
+rule s3d      '--shading-range: "257" is not a whole number from 1'   render SPHERE2.S3D -o out.png --shading-range 257
+rule s3d      '--radius: "2.5cm" is not a finite number'              sphere out.s3d --radius 2.5cm
+rule s3d      '--radius: "nan" is not a finite number'                sphere out.s3d --radius nan
+rule s3d      '--scale: "1e39" is not a finite number'                from-obj ../good.obj out.s3d --scale 1e39
+rule s3d      '--angles: "0.5.5" is not a finite number'              render SPHERE2.S3D -o out.png --angles 0 0.5.5 0
+rule s3d      '--angles: empty value'                                 render SPHERE2.S3D -o out.png --angles 0 '' 0
+rule record   '--frames: "-1" is not a whole number from 0 to 2147483647' --frames -1 --raw out.raw
+rule record   '--frames: "2147483648" is not a whole number'          --frames 2147483648 --raw out.raw
+rule record   '--frames: "5x" is not a whole number'                  --frames 5x --raw out.raw
+rule record   '--frames: "99999999999999999999" is not a whole number' --frames 99999999999999999999 --raw out.raw
+rule record   '--scale: "0" is not a whole number from 1 to 16'       --frames 5 --gif out.gif --scale 0
+rule soak     '--frames: "0" is not a whole number from 1 to 10000000' --frames 0
+rule soak     '--frames: "10000001" is not a whole number'            --frames 10000001
+rule soak     '--frames: "5x" is not a whole number'                  --frames 5x
+rule soak     '--seed: "-1" is not a whole number from 0 to 4294967295' --seed -1
+rule soak     '--seed: "4294967296" is not a whole number'            --seed 4294967296
+rule soak     '--checkpoint: "0" is not a whole number from 1 to 100' --frames 100 --checkpoint 0
+rule soak     '--checkpoint: "101" is not a whole number from 1 to 100' --frames 100 --checkpoint 101
+rule soak     'the default --checkpoint 1000 lies beyond --frames 100' --frames 100
+# Values are taken by count, so a negative number is a value, never an option.
+rule s3d      '--position: "-40000" is not a whole number'            render SPHERE2.S3D -o out.png --position -40000 -1 0
+
+# --help and -h, wherever an option may stand: the usage on standard output,
+# status 0, nothing on standard error, no file touched. A refusal met first wins.
+help_case() {
+  local name=$1
+  shift
+  cases=$((cases + 1))
+  local before after status
+  before=$(snapshot)
+  (cd "$files/rec-good" && "$@") > "$work/stdout" 2> "$work/stderr"
+  status=$?
+  after=$(snapshot)
+  if [ "$status" -ne 0 ] || [ -s "$work/stderr" ] || ! head -1 "$work/stdout" | grep -q "^usage: $name" ||
+     [ "$before" != "$after" ]; then
+    failures=$((failures + 1))
+    echo "FAIL help: ${*:2}: status $status, stdout \"$(head -1 "$work/stdout")\", stderr \"$(head -1 "$work/stderr")\""
+  fi
+}
+for h in --help -h; do
+  help_case "s3d COMMAND" "$s3d" $h
+  help_case "s3d render" "$s3d" render SPHERE2.S3D -o out.png --scale 2 $h
+  help_case "s3d sphere" "$s3d" sphere $h
+  help_case "quorvex-record" "$record" $h
+  help_case "quorvex-record" "$record" --frames 5 --raw out.raw $h
+  help_case "quorvex-makedata" "$makedata" $h
+  help_case "quorvex-makedata" "$makedata" . $h
+  help_case "quorvex-soak" "$soak" $h
+  help_case "quorvex-soak" "$soak" --frames 5 $h
+done
+rule record   'unknown option "--bogus"'                              --bogus --help
+rule soak     '--frames given twice'                                  --frames 1 --frames 2 --help
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures of $cases cases failed"

@@ -81,10 +81,11 @@ palettetype ramp_palette(int phase) {
     return p;
 }
 
-// What a picture of the frame shows at (x, y) when it is `scale` times 320x240.
+// What a picture of the frame shows at (x, y) when it is `scale` times
+// 320x240: the frame row under the centre of picture row y, as in the window.
 std::vector<uint8_t> expected_pixel(const std::vector<uint8_t>& frame, const palettetype& p, int scale, int x, int y) {
     uint8_t rgb[3];
-    palette_rgb(p, frame[size_t(y * 200 / (240 * scale)) * 320 + x / scale], rgb);
+    palette_rgb(p, frame[size_t((2 * y + 1) * 200 / (2 * 240 * scale)) * 320 + x / scale], rgb);
     return {rgb[0], rgb[1], rgb[2]};
 }
 }  // namespace

@@ -4,12 +4,15 @@
 #include <algorithm>
 #include <cstring>
 #include "files/output_file.h"
+#include "machine/picture.h"
+#include "machine/tick_clock.h"
 #include "png_writer.h"
 
 int tick_frame_delay(long n) {
-    // Hundredths elapsed after n ticks, rounded, differenced.
-    auto elapsed = [](long ticks) { return (ticks * 6553600L + 596591L) / 1193182L; };
-    return static_cast<int>(elapsed(n + 1) - elapsed(n));
+    // The start of each tick to the nearest hundredth, differenced, so that
+    // rounding never accumulates.
+    const uint64_t t = static_cast<uint64_t>(n);
+    return static_cast<int>(tick_clock::tick_start_rounded(t + 1, 100) - tick_clock::tick_start_rounded(t, 100));
 }
 
 namespace {
@@ -53,7 +56,7 @@ bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& e
     close();
     scale_ = scale;
     width_ = 320 * scale;
-    height_ = (aspect43 ? 240 : 200) * scale;
+    height_ = (aspect43 ? corrected_height : 200) * scale;
     out_ = &out;
     write_error_.clear();
     previous_.clear();
@@ -78,8 +81,8 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
     std::vector<uint8_t>& picture = picture_;
     picture.resize(size_t(width_) * height_);
     for (int y = 0; y < height_; ++y) {
-        const uint8_t* row = frame + (y * 200 / height_) * 320;  // nearest frame row
-        for (int x = 0; x < width_; ++x) picture[size_t(y) * width_ + x] = row[x / scale_];
+        const uint8_t* row = frame + nearest_source(y, height_, 200) * 320;
+        for (int x = 0; x < width_; ++x) picture[size_t(y) * width_ + x] = row[nearest_source(x, width_, 320)];
     }
     uint8_t rgb[768];
     palette_bytes(palette, rgb);

@@ -1,11 +1,11 @@
 // Makes the demo's palette file, basics.plt, in a folder. The shape file
 // comes from `s3d sphere`.
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include "datafiles.h"
 #include "files/output_file.h"
+#include "options.h"
 
 namespace {
 const char* const usage =
@@ -16,15 +16,17 @@ const char* const usage =
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)) {
+    command_line line;
+    const std::string refused = parse_command_line(argc, argv, 1, {}, 1, "folder", line);
+    if (line.help) {
         std::fputs(usage, stdout);
         return 0;
     }
-    if (argc != 2 || (argv[1][0] == '-' && argv[1][1] != '\0')) {
-        std::fprintf(stderr, "quorvex-makedata: expected one folder (see quorvex-makedata --help)\n");
+    if (!refused.empty()) {
+        std::fprintf(stderr, "quorvex-makedata: %s (see quorvex-makedata --help)\n", refused.c_str());
         return 2;
     }
-    const std::string folder = argv[1];
+    const std::string& folder = line.positional[0];
     std::error_code ec;
     if (!std::filesystem::is_directory(folder, ec)) {
         std::fprintf(stderr, "quorvex-makedata: %s: no such folder\n", folder.c_str());

@@ -4,12 +4,13 @@
 #include <cstdio>
 #include <vector>
 #include "files/output_file.h"
+#include "machine/picture.h"
 
 void palette_rgb(const palettetype& palette, int index, uint8_t rgb[3]) {
     const colourtype& c = palette.colour[index & 0xFF];
-    rgb[0] = static_cast<uint8_t>(((c.red & 0x3F) * 255 + 31) / 63);
-    rgb[1] = static_cast<uint8_t>(((c.green & 0x3F) * 255 + 31) / 63);
-    rgb[2] = static_cast<uint8_t>(((c.blue & 0x3F) * 255 + 31) / 63);
+    rgb[0] = level_8bit(c.red);
+    rgb[1] = level_8bit(c.green);
+    rgb[2] = level_8bit(c.blue);
 }
 
 namespace {
@@ -27,12 +28,11 @@ bool write_frame_png(const std::string& filename, const uint8_t* frame, const pa
         return false;
     }
     const int width = 320 * scale;
-    const int height = (aspect43 ? 240 : 200) * scale;
+    const int height = (aspect43 ? corrected_height : 200) * scale;
     std::vector<uint8_t> rgb(size_t(width) * height * 3);
     for (int y = 0; y < height; ++y) {
-        int source_row = y * 200 / height;  // nearest frame row
-        for (int x = 0; x < width; ++x)
-            palette_rgb(palette, frame[source_row * 320 + x / scale], &rgb[(size_t(y) * width + x) * 3]);
+        const uint8_t* row = frame + nearest_source(y, height, 200) * 320;
+        for (int x = 0; x < width; ++x) palette_rgb(palette, row[nearest_source(x, width, 320)], &rgb[(size_t(y) * width + x) * 3]);
     }
 
     std::vector<uint8_t> encoded;

@@ -1,10 +1,11 @@
-// PNG pictures of frames through a palette, scaled with nearest sampling.
+// PNG pictures of frames through a palette, scaled with nearest sampling
+// (the same rows and colours as the window shows; machine/picture.h).
 #pragma once
 #include <cstdint>
 #include <string>
 #include "colour/palclass.h"
 
-// 8-bit RGB of a palette entry: level v (6 bits kept) shows as (v * 255 + 31) / 63.
+// 8-bit RGB of a palette entry, each level through level_8bit as the window shows it.
 void palette_rgb(const palettetype& palette, int index, uint8_t rgb[3]);
 
 // Writes the 320x200 frame as a PNG picture `scale` times 320 wide; with

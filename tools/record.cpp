@@ -2,17 +2,16 @@
 // frame as raw palette indices, PNG pictures or one animated GIF.
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
 #include "gif_writer.h"
-#include "platform/adapter.h"
 #include "files/bounded_read.h"
 #include "files/output_file.h"
-#include "platform/files.h"
+#include "machine/adapter.h"
+#include "options.h"
 #include "platform/headless.h"
 #include "png_frames.h"
 
@@ -21,7 +20,7 @@ const char* usage =
     "usage: quorvex-record --frames N [--input FILE] (--raw OUT.raw | --png DIR | --gif OUT.gif) [--scale N]\n"
     "Runs the demo without a window. SPHERE2.S3D and basics.plt are looked for in the\n"
     "current folder, then in $QUORVEX_DATA, then in the installed data folder.\n"
-    "  --frames N    stop after N frames (a key is pressed then)\n"
+    "  --frames N    stop after N frames, 0 to 2147483647 (a key is pressed then)\n"
     "  --input FILE  one line per frame: \"BUTTONS DX DY\", or \"key\" to press a key\n"
     "  --raw OUT     write every frame as 64000 palette-index bytes, back to back\n"
     "  --png DIR     write DIR/frame00000.png ... with the palette applied, 4:3;\n"
@@ -53,6 +52,7 @@ int fail(const std::string& message) {
     std::fprintf(stderr, "quorvex-record: %s\n", message.c_str());
     return 2;
 }
+int fail_usage(const std::string& message) { return fail(message + " (see quorvex-record --help)"); }
 
 palettetype uploaded_palette() {
     palettetype p{};
@@ -63,69 +63,35 @@ palettetype uploaded_palette() {
 }  // namespace
 
 int main(int argc, char** argv) {
-    long frames = -1;
-    long scale = 0;
-    std::string input, raw, png_dir, gif;
-    for (int i = 1; i < argc; ++i) {
-        std::string arg = argv[i];
-        auto value = [&](const char* name) -> const char* {
-            if (i + 1 >= argc) return nullptr;
-            (void)name;
-            return argv[++i];
-        };
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(usage, stdout);
-            return 0;
-        } else if (arg == "--frames") {
-            const char* v = value("--frames");
-            char* end = nullptr;
-            if (!v) return fail("--frames needs a number");
-            errno = 0;
-            frames = std::strtol(v, &end, 10);
-            if (*v == '\0' || *end != '\0' || errno || frames < 0) return fail(std::string("--frames: not a frame count: ") + v);
-        } else if (arg == "--input") {
-            const char* v = value("--input");
-            if (!v) return fail("--input needs a file");
-            input = v;
-        } else if (arg == "--raw") {
-            const char* v = value("--raw");
-            if (!v) return fail("--raw needs a file");
-            raw = v;
-        } else if (arg == "--png") {
-            const char* v = value("--png");
-            if (!v) return fail("--png needs a folder");
-            png_dir = v;
-        } else if (arg == "--gif") {
-            const char* v = value("--gif");
-            if (!v) return fail("--gif needs a file");
-            gif = v;
-        } else if (arg == "--scale") {
-            const char* v = value("--scale");
-            char* end = nullptr;
-            if (!v) return fail("--scale needs a number");
-            errno = 0;
-            scale = std::strtol(v, &end, 10);
-            if (*v == '\0' || *end != '\0' || errno || scale < 1 || scale > 16)
-                return fail(std::string("--scale: not a scale from 1 to 16: ") + v);
-        } else {
-            return fail("unknown argument \"" + arg + "\" (see --help)");
-        }
+    command_line line;
+    const std::string refused = parse_command_line(
+        argc, argv, 1, {{"--frames", 1}, {"--input", 1}, {"--raw", 1}, {"--png", 1}, {"--gif", 1}, {"--scale", 1}},
+        0, "argument", line);
+    if (line.help) {
+        std::fputs(usage, stdout);
+        return 0;
     }
-    if (frames < 0) return fail("--frames N is required (see --help)");
-    if (int(!raw.empty()) + int(!png_dir.empty()) + int(!gif.empty()) != 1)
-        return fail("give exactly one of --raw OUT.raw, --png DIR and --gif OUT.gif");
-    if (scale != 0 && !raw.empty()) return fail("--scale applies to --png and --gif, not to --raw");
-    if (scale == 0) scale = 1;
+    if (!refused.empty()) return fail_usage(refused);
+    long frames = 0, scale = 1;
+    if (!line.has("--frames")) return fail_usage("--frames N is required");
+    if (std::string r = whole_number(line, "--frames", 0, 2147483647, frames); !r.empty()) return fail_usage(r);
+    if (std::string r = whole_number(line, "--scale", 1, 16, scale); !r.empty()) return fail_usage(r);
+    auto given = [&](const char* name) { return line.has(name) ? line.value(name) : std::string(); };
+    const std::string input = given("--input"), raw = given("--raw"), png_dir = given("--png"), gif = given("--gif");
+    if (int(line.has("--raw")) + int(line.has("--png")) + int(line.has("--gif")) != 1)
+        return fail_usage("give exactly one of --raw OUT.raw, --png DIR and --gif OUT.gif");
+    if (line.has("--scale") && line.has("--raw")) return fail_usage("--scale applies to --png and --gif, not to --raw");
 
     std::vector<headless::frame_input> script;
-    if (!input.empty()) {
+    if (line.has("--input")) {
         std::vector<uint8_t> text;
         bool longer = false;
         std::string error;
         if (!read_bounded(input, max_script_bytes, text, longer, error)) return fail(input + ": " + error);
         if (longer) return fail(input + ": longer than " + std::to_string(max_script_bytes) + " bytes");
-        if (long line = long_line(text)) return fail(input + ": line " + std::to_string(line) + ": longer than " +
-                                                     std::to_string(max_script_line) + " bytes");
+        if (long at = long_line(text))
+            return fail(input + ": line " + std::to_string(at) + ": longer than " + std::to_string(max_script_line) +
+                        " bytes");
         if (!headless::parse_script(std::string(text.begin(), text.end()), script, error))
             return fail(input + ": " + error);
     }

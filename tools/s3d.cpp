@@ -3,18 +3,17 @@
 // the byte or line at fault, and exit status 1 (2 for bad arguments); input
 // files are only ever read, and outputs are replaced only once complete.
 #include <cerrno>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 #include "colour/palclass.h"
 #include "datafiles.h"
 #include "files/bounded_read.h"
 #include "files/output_file.h"
+#include "options.h"
 #include "png_writer.h"
 #include "render/buffers.h"
 #include "render/plate.h"
@@ -99,53 +98,8 @@ outcome ok() { return {}; }
 outcome bad_input(std::string m) { return {1, std::move(m)}; }
 outcome bad_args(std::string m) { return {2, std::move(m)}; }
 
-// Arguments of one command: positionals in order, options by name.
-struct arguments {
-    std::vector<std::string> positional;
-    std::map<std::string, std::vector<std::string>> option;
-    bool has(const std::string& name) const { return option.count(name) != 0; }
-};
-
-// Options take a fixed number of values, so negative numbers need no quoting.
-outcome parse(int argc, char** argv, const std::map<std::string, int>& known, size_t positionals,
-              arguments& out) {
-    for (int i = 2; i < argc; ++i) {
-        std::string word = argv[i];
-        if (word.size() > 1 && word[0] == '-') {
-            auto k = known.find(word);
-            if (k == known.end()) return bad_args("unknown option \"" + word + "\"");
-            if (out.has(word)) return bad_args(word + " given twice");
-            if (i + k->second >= argc)
-                return bad_args(word + " needs " + std::to_string(k->second) +
-                                (k->second == 1 ? " value" : " values"));
-            std::vector<std::string>& values = out.option[word];
-            for (int v = 0; v < k->second; ++v) values.push_back(argv[++i]);
-        } else {
-            out.positional.push_back(word);
-        }
-    }
-    if (out.positional.size() != positionals)
-        return bad_args("expected " + std::to_string(positionals) + (positionals == 1 ? " file" : " files") +
-                        ", got " + std::to_string(out.positional.size()));
-    return ok();
-}
-
-outcome whole_number(const std::string& option, const std::string& text, long low, long high, long& value) {
-    const char* first = text.data();
-    auto [end, ec] = std::from_chars(first, first + text.size(), value);
-    if (ec != std::errc() || end != first + text.size() || value < low || value > high)
-        return bad_args(option + ": \"" + text + "\" is not a whole number from " + std::to_string(low) + " to " +
-                        std::to_string(high));
-    return ok();
-}
-
-outcome real_number(const std::string& option, const std::string& text, float& value) {
-    const char* first = text.data();
-    auto [end, ec] = std::from_chars(first, first + text.size(), value);
-    if (ec != std::errc() || end != first + text.size() || !std::isfinite(value))
-        return bad_args(option + ": \"" + text + "\" is not a finite number");
-    return ok();
-}
+// A refusal of the arguments, or nothing.
+outcome checked(std::string refusal) { return refusal.empty() ? ok() : bad_args(std::move(refusal)); }
 
 // Refuses to write over a file this command reads.
 outcome distinct(const std::string& input, const std::string& output) {
@@ -187,9 +141,7 @@ outcome write_shape(const std::string& file, const shapetype& shape) {
     return ok();
 }
 
-outcome info(int argc, char** argv) {
-    arguments a;
-    if (outcome o = parse(argc, argv, {{"--json", 0}}, 1, a); o.status) return o;
+outcome info(const command_line& a) {
     const std::string& file = a.positional[0];
     shape_info i;
     std::vector<uint8_t> bytes;
@@ -199,44 +151,33 @@ outcome info(int argc, char** argv) {
     return ok();
 }
 
-outcome render(int argc, char** argv) {
-    arguments a;
-    const std::map<std::string, int> known = {{"-o", 1},      {"--position", 3},      {"--angles", 3}, {"--light", 3},
-                                              {"--scale", 1}, {"--shading-range", 1}, {"--palette", 1}};
-    if (outcome o = parse(argc, argv, known, 1, a); o.status) return o;
+outcome render(const command_line& a) {
     if (!a.has("-o")) return bad_args("-o OUT.png is required");
     const std::string& file = a.positional[0];
-    const std::string& out = a.option["-o"][0];
+    const std::string& out = a.value("-o");
     if (outcome o = distinct(file, out); o.status) return o;
 
     long position[3] = {160, 100, 256}, scale = 1, range = 32;
     float angles[3] = {0, 0, 0}, light[3] = {-10, -10, -2};
-    if (a.has("--position")) {
-        const auto& v = a.option["--position"];
-        for (int i = 0; i < 2; ++i)
-            if (outcome o = whole_number("--position", v[i], -32768, 32767, position[i]); o.status) return o;
-        if (outcome o = whole_number("--position", v[2], 0, maxz, position[2]); o.status) return o;
-    }
+    for (size_t i = 0; i < 2; ++i)
+        if (outcome o = checked(whole_number(a, "--position", -32768, 32767, position[i], i)); o.status) return o;
+    if (outcome o = checked(whole_number(a, "--position", 0, maxz, position[2], 2)); o.status) return o;
     for (auto [name, target] : {std::pair{"--angles", angles}, std::pair{"--light", light}})
-        if (a.has(name))
-            for (int i = 0; i < 3; ++i)
-                if (outcome o = real_number(name, a.option[name][i], target[i]); o.status) return o;
+        for (size_t i = 0; i < 3; ++i)
+            if (outcome o = checked(real_number(a, name, target[i], i)); o.status) return o;
     // The renderer measures the light's length as a 32-bit float; past the
     // largest float there is no angle to any plate to shade by.
     vectortype<float> light_vector;
     light_vector.init(0, 0, 0, light[0], light[1], light[2]);
     if (!std::isfinite(light_vector.length()))
-        return bad_args("--light: the direction " + a.option["--light"][0] + " " + a.option["--light"][1] + " " +
-                        a.option["--light"][2] + " is too long: its length must fit a 32-bit float");
-    if (a.has("--scale"))
-        if (outcome o = whole_number("--scale", a.option["--scale"][0], 1, 16, scale); o.status) return o;
-    if (a.has("--shading-range"))
-        if (outcome o = whole_number("--shading-range", a.option["--shading-range"][0], 1, 256, range); o.status)
-            return o;
+        return bad_args("--light: the direction " + a.value("--light", 0) + " " + a.value("--light", 1) + " " +
+                        a.value("--light", 2) + " is too long: its length must fit a 32-bit float");
+    if (outcome o = checked(whole_number(a, "--scale", 1, 16, scale)); o.status) return o;
+    if (outcome o = checked(whole_number(a, "--shading-range", 1, 256, range)); o.status) return o;
 
     palettetype colours = make_demo_palette();
     if (a.has("--palette")) {
-        const std::string& palette_file = a.option["--palette"][0];
+        const std::string& palette_file = a.value("--palette");
         std::vector<uint8_t> bytes;
         bool longer = false;
         std::string error;
@@ -273,17 +214,13 @@ outcome render(int argc, char** argv) {
     return ok();
 }
 
-outcome from_obj(int argc, char** argv) {
-    arguments a;
-    if (outcome o = parse(argc, argv, {{"--scale", 1}, {"--colour", 1}}, 2, a); o.status) return o;
+outcome from_obj(const command_line& a) {
     const std::string &in = a.positional[0], &out = a.positional[1];
     if (outcome o = distinct(in, out); o.status) return o;
     float scale = 1;
     long colour = 0;
-    if (a.has("--scale"))
-        if (outcome o = real_number("--scale", a.option["--scale"][0], scale); o.status) return o;
-    if (a.has("--colour"))
-        if (outcome o = whole_number("--colour", a.option["--colour"][0], 0, 255, colour); o.status) return o;
+    if (outcome o = checked(real_number(a, "--scale", scale)); o.status) return o;
+    if (outcome o = checked(whole_number(a, "--colour", 0, 255, colour)); o.status) return o;
 
     shapetype shape;
     obj_fault fault;
@@ -294,9 +231,7 @@ outcome from_obj(int argc, char** argv) {
     return o;
 }
 
-outcome to_obj(int argc, char** argv) {
-    arguments a;
-    if (outcome o = parse(argc, argv, {}, 2, a); o.status) return o;
+outcome to_obj(const command_line& a) {
     const std::string &in = a.positional[0], &out = a.positional[1];
     if (outcome o = distinct(in, out); o.status) return o;
     shapetype shape;
@@ -312,20 +247,13 @@ outcome to_obj(int argc, char** argv) {
     return ok();
 }
 
-outcome sphere(int argc, char** argv) {
-    arguments a;
-    if (outcome o = parse(argc, argv, {{"--rings", 1}, {"--segments", 1}, {"--radius", 1}}, 1, a); o.status)
-        return o;
+outcome sphere(const command_line& a) {
     long rings = 8, segments = 12;
     float radius = 20;
-    if (a.has("--rings"))
-        if (outcome o = whole_number("--rings", a.option["--rings"][0], 2, 32767, rings); o.status) return o;
-    if (a.has("--segments"))
-        if (outcome o = whole_number("--segments", a.option["--segments"][0], 3, 32767, segments); o.status) return o;
-    if (a.has("--radius")) {
-        if (outcome o = real_number("--radius", a.option["--radius"][0], radius); o.status) return o;
-        if (radius <= 0) return bad_args("--radius: \"" + a.option["--radius"][0] + "\" is not greater than 0");
-    }
+    if (outcome o = checked(whole_number(a, "--rings", 2, 32767, rings)); o.status) return o;
+    if (outcome o = checked(whole_number(a, "--segments", 3, 32767, segments)); o.status) return o;
+    if (outcome o = checked(real_number(a, "--radius", radius)); o.status) return o;
+    if (radius <= 0) return bad_args("--radius: \"" + a.value("--radius") + "\" is not greater than 0");
     const long long corners = 2 + (rings - 1) * (long long)segments, plates = rings * (long long)segments;
     if (corners > max_shape_corners || plates > max_shape_plates)
         return bad_args(std::to_string(rings) + " rings of " + std::to_string(segments) + " segments make " +
@@ -341,11 +269,19 @@ outcome sphere(int argc, char** argv) {
 struct command {
     const char* name;
     const char* usage;
-    outcome (*run)(int, char**);
+    std::vector<option_spec> options;
+    size_t files;
+    outcome (*run)(const command_line&);
 };
 const command commands[] = {
-    {"info", info_usage, info},         {"render", render_usage, render}, {"from-obj", from_obj_usage, from_obj},
-    {"to-obj", to_obj_usage, to_obj}, {"sphere", sphere_usage, sphere},
+    {"info", info_usage, {{"--json", 0}}, 1, info},
+    {"render", render_usage,
+     {{"-o", 1}, {"--position", 3}, {"--angles", 3}, {"--light", 3}, {"--scale", 1}, {"--shading-range", 1},
+      {"--palette", 1}},
+     1, render},
+    {"from-obj", from_obj_usage, {{"--scale", 1}, {"--colour", 1}}, 2, from_obj},
+    {"to-obj", to_obj_usage, {}, 2, to_obj},
+    {"sphere", sphere_usage, {{"--rings", 1}, {"--segments", 1}, {"--radius", 1}}, 1, sphere},
 };
 
 }  // namespace
@@ -362,12 +298,13 @@ int main(int argc, char** argv) {
     }
     for (const command& c : commands) {
         if (name != c.name) continue;
-        for (int i = 2; i < argc; ++i)
-            if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-                std::fputs(c.usage, stdout);
-                return 0;
-            }
-        outcome o = c.run(argc, argv);
+        command_line line;
+        outcome o = checked(parse_command_line(argc, argv, 2, c.options, c.files, "file", line));
+        if (line.help) {
+            std::fputs(c.usage, stdout);
+            return 0;
+        }
+        if (!o.status) o = c.run(line);
         if (!o.message.empty())
             std::fprintf(stderr, "s3d %s: %s%s\n", c.name, o.message.c_str(),
                          o.status == 2 ? (std::string(" (see s3d ") + c.name + " --help)").c_str() : "");

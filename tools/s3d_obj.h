@@ -7,6 +7,12 @@
 // conversions turn the model half a turn about x (y and z change sign) so
 // that it stands upright on the screen, and a round trip gives back the
 // same coordinates.
+//
+// A reader of our own rather than a general OBJ library: a malformed number,
+// a vertex with fewer than three coordinates and a face index out of range
+// are all refused with the line they stand on, where a lenient loader reads
+// the first two as 0 and lets the third through; and the shape file's
+// 16-bit limits are checked while reading.
 #pragma once
 #include <cstdint>
 #include <string>

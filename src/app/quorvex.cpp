@@ -6,8 +6,9 @@
 #include <new>
 #include "colour/palclass.h"
 #include "files/bounded_read.h"
-#include "platform/adapter.h"
-#include "platform/files.h"
+#include "files/files.h"
+#include "machine/adapter.h"
+#include "platform/program.h"
 #include "platform/platform.h"
 #include "platform/services.h"
 #include "render/buffers.h"
@@ -30,6 +31,7 @@ uint8_t* new_buffer(size_t bytes) { return new (std::align_val_t(adapter::page_b
 void delete_buffer(uint8_t* block) { ::operator delete[](block, std::align_val_t(adapter::page_bytes)); }
 
 constexpr double two_pi = 6.283185307179586;
+constexpr float angi = 0.05f;  // spin per frame
 }  // namespace
 
 uint8_t* (*allocate_buffer)(size_t) = new_buffer;
@@ -120,10 +122,12 @@ int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float an
     return range > 32 ? int16_t(32) : range;
 }
 
-void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) {
+void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang, shape_drawer draw) {
     shading_range = move_ball(shape, gravity, ang);
-    shape.draw();
+    draw(shape);
 }
+
+void draw_ball(shapetype& shape) { shape.draw(); }
 
 void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released) {
     if (bp == 0) {
@@ -147,51 +151,60 @@ float advance_spin(float ang, float angi) {
     return ang;
 }
 
+mouse_input read_mouse() {
+    mouse_input mouse;
+    mouse.buttons = buttonpressed();
+    readmousediff();
+    mouse.dx = mousediff.deltax;
+    mouse.dy = mousediff.deltay;
+    return mouse;
+}
+
+void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
+    cleardepth();
+    cls();
+
+    press_buttons(mouse.buttons, demo.numtodraw, demo.button_released);
+
+    if (mouse.dx != 0 || mouse.dy != 0)
+        light_direction.rotate(0.0f, static_cast<float>(mouse.dx / 100.0), static_cast<float>(mouse.dy / 100.0));
+
+    demo.ang = advance_spin(demo.ang, angi);
+
+    for (int16_t n = 0; n < demo.numtodraw; ++n) {
+        step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
+        demo.shading[n] = shading_range;
+    }
+
+    update_screen();
+    platform::present();
+}
+
 int8_t quorvex() {
     int8_t memgood = 1;
-    int8_t button_released = 1;
-    vectortype<int16_t> gravity;
-    shapetype shape[numshapes];
-    int16_t numtodraw = 6;
-    float ang = 0.0f;
-    const float angi = 0.05f;
+    demo_state demo;
 
     const std::string shape_path = data_file(shape_file_name);
-    for (int16_t n = 0; n < numshapes; ++n) memgood = static_cast<int8_t>(memgood & shape[n].load(shape_path.c_str()));
+    for (auto& shape : demo.shape) memgood = static_cast<int8_t>(memgood & shape.load(shape_path.c_str()));
 
     do readmousediff();
     while (mousediff.length() != 0.0f);
 
     if (memgood) {
-        for (int16_t n = 0; n < numshapes; ++n) prepare_ball(shape[n], n);
-        gravity.init(0, 1, 0);
+        for (int16_t n = 0; n < numshapes; ++n) prepare_ball(demo.shape[n], n);
+        demo.gravity.init(0, 1, 0);
         initmouse();
 
         uint16_t count = counter();
         while (!kbhit()) {
             while (counter() == count) waittick();
             count = counter();
-
-            cleardepth();
-            cls();
-
-            press_buttons(buttonpressed(), numtodraw, button_released);
-
-            readmousediff();
-            if (mousediff.deltax != 0 || mousediff.deltay != 0)
-                light_direction.rotate(0.0f, static_cast<float>(mousediff.deltax / 100.0),
-                                       static_cast<float>(mousediff.deltay / 100.0));
-
-            ang = advance_spin(ang, angi);
-
-            for (int16_t n = 0; n < numtodraw; ++n) step_ball(shape[n], gravity, ang);
-
-            update_screen();
+            run_frame(demo, read_mouse());
         }
         while (kbhit()) getch();
     }
 
-    for (int16_t m = 0; m < numshapes; ++m) shape[m].freeme();
+    for (auto& shape : demo.shape) shape.freeme();
     return memgood;
 }
 

@@ -15,10 +15,45 @@ int quorvex_main();
 // pressed. Returns 1 when all shapes loaded, 0 when it gave up at once.
 int8_t quorvex();
 
-// Steps of the demo routine, in the order one frame runs them.
 constexpr int16_t numshapes = 16;
-// Colour bands, enlargement, random throw and orientation of ball n (ten draws).
+
+// What one frame reads from the mouse: the button mask and the motion.
+struct mouse_input {
+    int8_t buttons = 0;
+    int16_t dx = 0, dy = 0;
+};
+
+// What the frame loop keeps from one frame to the next.
+struct demo_state {
+    shapetype shape[numshapes];
+    int16_t shading[numshapes] = {};  // each ball's shading range when last drawn
+    vectortype<int16_t> gravity;
+    int16_t numtodraw = 6;
+    int8_t button_released = 1;
+    float ang = 0.0f;
+};
+
+// Draws one whole shape; the frame step takes one so that the same frames
+// can be drawn by the plain or the fast renderer.
+using shape_drawer = void (*)(shapetype&);
+// The library's whole-shape drawer, shapetype::draw.
+void draw_ball(shapetype& shape);
+
+// The buttons (buttonpressed), then the motion (readmousediff, which also
+// leaves it in mousediff).
+mouse_input read_mouse();
+
+// One frame of the demo: clear the depth buffer and the frame, the button
+// latch, the light turned by the motion, the spin, then each visible ball
+// moved and drawn with `draw`, the frame copied and presented. Replays,
+// benchmarks and equivalence tests run the same frames with another drawer.
+void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw = draw_ball);
+
+// Before the first frame: colour bands, enlargement, random throw and
+// orientation of ball n (ten draws).
 void prepare_ball(shapetype& shape, int16_t n);
+
+// Steps of a frame, in the order run_frame runs them.
 // The button latch: left adds a ball, right removes one, once per press.
 void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released);
 // The spin angle after one frame: ang + angi, less 2 pi once past 2 pi.
@@ -26,8 +61,8 @@ float advance_spin(float ang, float angi);
 // Gravity, move, bounce and spin by ang of one ball; returns the shading
 // range for its new depth.
 int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);
-// move_ball, then the ball is drawn with that shading range.
-void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);
+// move_ball, then the ball is drawn with that shading range (left in shading_range).
+void step_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang, shape_drawer draw = draw_ball);
 
 // The portable generator of the C standard's example: state 1 at start,
 // values 0 to 32767.

@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <string>
-#include "platform/adapter.h"
 #include "files/output_file.h"
+#include "machine/adapter.h"
 
 palettetype palette;
 

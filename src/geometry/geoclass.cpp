@@ -20,30 +20,22 @@ struct factors {
 }  // namespace
 
 template <class T> void pointtype<T>::rotate(float xyang, float xzang, float yzang) {
-    if constexpr (std::is_floating_point_v<T>) {
-        using geometry_detail::turn;
-        factors xy(xyang), xz(xzang), yz(yzang);
-        turn(x, y, xy.sine, xy.cosine);
-        turn(x, z, xz.sine, xz.cosine);
-        turn(y, z, yz.sine, yz.cosine);
-    } else {
-        (void)xyang; (void)xzang; (void)yzang;
-    }
+    using geometry_detail::turn;
+    factors xy(xyang), xz(xzang), yz(yzang);
+    turn(x, y, xy.sine, xy.cosine);
+    turn(x, z, xz.sine, xz.cosine);
+    turn(y, z, yz.sine, yz.cosine);
 }
 
 template <class T> void vectortype<T>::rotate(float xyang, float xzang, float yzang) {
-    if constexpr (std::is_floating_point_v<T>) {
-        using geometry_detail::turn;
-        factors xy(xyang), xz(xzang), yz(yzang);
-        turn(deltax, deltay, xy.sine, xy.cosine);
-        turn(deltax, deltaz, xz.sine, xz.cosine);
-        turn(deltay, deltaz, yz.sine, yz.cosine);
-        x2 = x1 + deltax;
-        y2 = y1 + deltay;
-        z2 = z1 + deltaz;
-    } else {
-        (void)xyang; (void)xzang; (void)yzang;
-    }
+    using namespace geometry_detail;
+    factors xy(xyang), xz(xzang), yz(yzang);
+    turn(deltax, deltay, xy.sine, xy.cosine);
+    turn(deltax, deltaz, xz.sine, xz.cosine);
+    turn(deltay, deltaz, yz.sine, yz.cosine);
+    x2 = add(x1, deltax);
+    y2 = add(y1, deltay);
+    z2 = add(z1, deltaz);
 }
 
 template struct pointtype<float>;

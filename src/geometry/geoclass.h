@@ -24,16 +24,17 @@ inline int8_t sgn(int32_t v) { return static_cast<int8_t>((v > 0) - (v < 0)); }
 template <class T> struct vectortype;
 
 namespace geometry_detail {
-// One planar turn with float sine and cosine, evaluated in double precision.
-inline void turn(float& p, float& q, float sine, float cosine) {
-    float tempval = static_cast<float>(double(p) * cosine - double(q) * sine);
-    q = static_cast<float>(double(p) * sine + double(q) * cosine);
-    p = tempval;
-}
 // Stores a double result in the element type: floats round, integers truncate.
 template <class T> T store(double v) {
     if constexpr (std::is_floating_point_v<T>) return static_cast<T>(v);
     else return static_cast<T>(trunc_int32(v));
+}
+// One planar turn with float sine and cosine: each new coordinate evaluated
+// in double from the old pair, then stored in the element type.
+template <class T> void turn(T& p, T& q, float sine, float cosine) {
+    T tempval = store<T>(double(p) * cosine - double(q) * sine);
+    q = store<T>(double(p) * sine + double(q) * cosine);
+    p = tempval;
 }
 // Element-type addition that wraps for the integer types instead of overflowing.
 template <class T> T add(T a, T b) {

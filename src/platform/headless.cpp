@@ -1,7 +1,7 @@
 #include "platform/headless.h"
 
 #include <sstream>
-#include "platform/adapter.h"
+#include "machine/adapter.h"
 #include "platform/platform.h"
 
 namespace headless {
@@ -45,7 +45,6 @@ void start(std::vector<frame_input> s, long frames, frame_sink k) {
 }
 
 void refuse_display(bool r) { refuse = r; }
-long frames_presented() { return presented; }
 int displays_opened() { return opened; }
 int displays_closed() { return closed; }
 
@@ -96,32 +95,27 @@ bool parse_script(const std::string& text, std::vector<frame_input>& out, std::s
 namespace platform {
 using namespace headless;
 
-namespace {
-void show() {
-    if (!display_open) return;
-    if (sink) sink(adapter::display_memory);
-    ++presented;
-    begin_frame();
-}
-}  // namespace
 
 bool open_display() {
     if (refuse) return false;
     if (!display_open) ++opened;
     display_open = true;
-    adapter::on_present = show;
     return true;
 }
 
 void close_display() {
     if (display_open) ++closed;
     display_open = false;
-    adapter::on_present = nullptr;
 }
 
 bool display_is_open() { return display_open; }
 std::string display_error() { return refuse ? "no display available (headless run without a display)" : ""; }
-void present() { show(); }
+void present() {
+    if (!display_open) return;
+    if (sink) sink(adapter::display_memory);
+    ++presented;
+    begin_frame();
+}
 
 void reset_mouse() {
     mouse_reset = true;

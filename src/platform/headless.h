@@ -24,8 +24,6 @@ using frame_sink = std::function<void(const uint8_t* frame)>;
 void start(std::vector<frame_input> script, long max_frames, frame_sink sink = nullptr);
 // Makes the next open_display fail, as on a machine without a display.
 void refuse_display(bool refuse);
-// Frames presented since start.
-long frames_presented();
 // How often the video mode was switched open / closed since start.
 int displays_opened();
 int displays_closed();

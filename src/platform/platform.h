@@ -16,7 +16,8 @@ bool display_is_open();
 // Why the last open_display failed, for one line on standard error.
 std::string display_error();
 
-// Shows adapter::display_memory through the adapter's colour table.
+// Shows adapter::display_memory through the adapter's colour table; the
+// frame loop calls it once a frame, after the frame copy.
 void present();
 
 // Resets the mouse: drops pending motion and presses.

@@ -22,14 +22,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/adapter.h"
+#include "machine/adapter.h"
+#include "machine/picture.h"
+#include "machine/tick_clock.h"
 #include "platform/platform.h"
 
 namespace platform {
 namespace {
 
 constexpr int picture_width = 320;
-constexpr int corrected_height = 240;  // 200 lines shown 1.2x tall: a 4:3 picture
 constexpr int close_key = 27;          // a close request reads as Escape
 
 SDL_Window* window = nullptr;
@@ -228,22 +229,7 @@ std::chrono::steady_clock::time_point clock_origin() {
     return origin;
 }
 
-// Ticks are floor(ns * 1193182 / (65536 * 10^9)) = floor(ns * 596591 / (32768 * 10^9)).
-// Splitting ns into seconds and a remainder keeps every product within 64 bits.
-constexpr uint64_t tick_num = 596591;
-constexpr uint64_t tick_den_pow2 = 32768;
 constexpr uint64_t ns_per_s = 1000000000;
-
-uint64_t ticks_at(uint64_t ns) {
-    const uint64_t scaled = ns / ns_per_s * tick_num + ns % ns_per_s * tick_num / ns_per_s;  // floor(ns*num/1e9)
-    return scaled / tick_den_pow2;
-}
-
-// First nanosecond at which tick t has begun: ceil(t * 32768 * 10^9 / 596591).
-uint64_t tick_start_ns(uint64_t t) {
-    const uint64_t m = t * tick_den_pow2;
-    return m / tick_num * ns_per_s + (m % tick_num * ns_per_s + tick_num - 1) / tick_num;
-}
 
 uint64_t elapsed_ns() {
     const auto origin = clock_origin();  // fixed before reading the clock, so never negative
@@ -311,7 +297,7 @@ void trace_tick(uint64_t t, uint64_t now) {
                              static_cast<unsigned long long>((now - trace.present_end) / 1000),
                              static_cast<unsigned long long>((cpu - trace.cpu_present_end) / 1000));
             // The frame was due when the tick after the previous one began.
-            trace.due = tick_start_ns(trace.tick + 1);
+            trace.due = tick_clock::tick_start(trace.tick + 1, ns_per_s);
             trace.start = now;
             trace.cpu_start = cpu;
             trace.have_frame = true;
@@ -399,7 +385,7 @@ void present_surface() {
     if (column.size() != static_cast<size_t>(w)) {
         column.resize(static_cast<size_t>(w));
         for (int x = 0; x < w; ++x)
-            column[static_cast<size_t>(x)] = static_cast<uint16_t>((2 * x + 1) * adapter::width / (2 * w));
+            column[static_cast<size_t>(x)] = static_cast<uint16_t>(nearest_source(x, w, adapter::width));
     }
     uint32_t lut[256];
     colour_lookup(s->format, lut);
@@ -410,7 +396,7 @@ void present_surface() {
     int made_from = -1;
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(first + static_cast<ptrdiff_t>(y) * s->pitch);
-        const int from = (2 * y + 1) * adapter::height / (2 * h);
+        const int from = nearest_source(y, h, adapter::height);
         if (from == made_from) {
             std::memcpy(row, made, static_cast<size_t>(w) * 4);
             continue;
@@ -466,13 +452,11 @@ bool open_display() {
     if (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) set_relative_mouse(true);
     reset_mouse();
     last_error.clear();
-    adapter::on_present = present;
     trace_open();
     return true;
 }
 
 void close_display() {
-    if (adapter::on_present == present) adapter::on_present = nullptr;
     trace_close();
     if (window) set_relative_mouse(false);
     close_renderer();
@@ -540,14 +524,14 @@ int take_key() {
 
 uint16_t ticks() {
     const uint64_t now = elapsed_ns();
-    const uint64_t t = ticks_at(now);
+    const uint64_t t = tick_clock::ticks_at(now, ns_per_s);
     trace_tick(t, now);
-    return static_cast<uint16_t>(t);
+    return tick_clock::counter(t);
 }
 
 void wait_for_tick() {
     pump_events();
-    const uint64_t next = tick_start_ns(ticks_at(elapsed_ns()) + 1);
+    const uint64_t next = tick_clock::tick_start(tick_clock::ticks_at(elapsed_ns(), ns_per_s) + 1, ns_per_s);
     std::this_thread::sleep_until(clock_origin() + std::chrono::nanoseconds(next));
 }
 

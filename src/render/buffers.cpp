@@ -1,7 +1,7 @@
 #include "render/buffers.h"
 
 #include <cstring>
-#include "platform/adapter.h"
+#include "machine/adapter.h"
 
 uint8_t* mcgamem = adapter::display_memory;
 uint8_t* vmem = nullptr;
@@ -10,10 +10,7 @@ uint8_t* depth2 = nullptr;
 
 void cls() { std::memset(vmem, 0, screen_bytes); }
 
-void update_screen() {
-    std::memcpy(mcgamem, vmem, screen_bytes);
-    if (adapter::on_present) adapter::on_present();
-}
+void update_screen() { std::memcpy(mcgamem, vmem, screen_bytes); }
 
 void cleardepth() {
     std::memset(depth1, 0xFF, screen_bytes);

@@ -14,7 +14,7 @@ extern uint8_t* depth2;   // low bytes of each pixel's depth
 
 // Fills the frame with colour 0.
 void cls();
-// Copies the frame to the display memory and shows it.
+// Copies the frame to the display memory (the backend's present shows it).
 void update_screen();
 // Sets every depth to 65535 (nothing drawn yet).
 void cleardepth();

@@ -10,6 +10,9 @@
 #   signals     SIGTERM and SIGINT end the demo normally
 #   sizes       the window size chosen for other screens and settings, and
 #               the picture in it
+#   recording   a screenshot of the window at 320x240 and 640x480 equals,
+#               pixel for pixel, quorvex-record's picture of the same frame
+#               at the same size
 #   no-display  without a display: non-zero exit and one line on stderr
 # Exits 0 on success, 1 on failure, 77 (skipped) where Xvfb cannot run.
 # With WINDOW_TEST_SHOTS=DIR the screenshots are kept there.
@@ -218,6 +221,32 @@ sizes)
 1920x1080 QUORVEX_SCALE=3 960x720
 1920x1080 QUORVEX_ASPECT=off 1280x800
 EOF
+  ;;
+recording)
+  need_tools
+  screen 1920x1080
+  for scale in 1 2; do
+    start_demo QUORVEX_SCALE=$scale
+    size=$((320 * scale))x$((240 * scale))
+    [ "$(size_of)" = "$size" ] || fail "window is $(size_of), expected $size"
+    shoot "x$scale"
+    check_picture "x$scale" "${size%x*}" "${size#*x}" 240
+    match_pictures
+    pending_pictures=()
+    xdotool key space
+    end_demo 0
+    frame=$(awk '{print $2}' "$work/match")
+    rm -rf "$work/rec/png" && mkdir -p "$work/rec/png"
+    (cd "$work/rec" && "$build/quorvex-record" --frames $((frame + 1)) --png png --scale "$scale") ||
+      fail "quorvex-record --png failed"
+    picture=$(printf '%s/rec/png/frame%05d.png' "$work" "$frame")
+    convert "$work/x$scale.png" -depth 8 "rgb:$work/shot.rgb" || fail "cannot read the screenshot"
+    convert "$picture" -depth 8 "rgb:$work/picture.rgb" || fail "cannot read $picture"
+    cmp -s "$work/shot.rgb" "$work/picture.rgb" ||
+      fail "at $size the window and the recorded picture of frame $frame differ in" \
+        "$(compare -metric AE "$work/x$scale.png" "$picture" null: 2>&1) pixels"
+    echo "$size: the window shows recorded picture $frame exactly"
+  done
   ;;
 no-display)
   # No display named at all, and a display where no server listens.

@@ -16,6 +16,3 @@ bool write_file_atomically(const char* filename, const uint8_t* bytes, size_t si
 
 // Whether the name is a regular file that can be opened for reading.
 bool is_readable_file(const char* filename);
-
-// The folder that holds the running program, or empty when it cannot be told.
-std::string executable_folder();

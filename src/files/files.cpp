@@ -1,4 +1,4 @@
-#include "platform/files.h"
+#include "files/files.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -40,11 +40,4 @@ bool is_readable_file(const char* filename) {
     FILE* f = std::fopen(filename, "rb");
     if (f) std::fclose(f);
     return f != nullptr;
-}
-
-std::string executable_folder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return exe.parent_path().string();
 }

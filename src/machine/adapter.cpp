@@ -1,9 +1,10 @@
-#include "platform/adapter.h"
+#include "machine/adapter.h"
+
+#include "machine/picture.h"
 
 namespace adapter {
 
 alignas(page_bytes) uint8_t display_memory[frame_bytes];
-present_hook on_present = nullptr;
 
 namespace {
 uint8_t dac[256][3];
@@ -28,9 +29,9 @@ uint8_t dac_level(int index, int c) { return dac[index & 0xFF][c]; }
 
 void dac_rgb(int index, uint8_t& r, uint8_t& g, uint8_t& b) {
     const uint8_t* e = dac[index & 0xFF];
-    r = static_cast<uint8_t>((e[0] * 255 + 31) / 63);
-    g = static_cast<uint8_t>((e[1] * 255 + 31) / 63);
-    b = static_cast<uint8_t>((e[2] * 255 + 31) / 63);
+    r = level_8bit(e[0]);
+    g = level_8bit(e[1]);
+    b = level_8bit(e[2]);
 }
 
 void reset_dac() {

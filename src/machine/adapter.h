@@ -27,15 +27,10 @@ void outportb(uint16_t port, uint8_t value);
 // Colour-table level (6 bits) of palette index i, component c (0 red, 1 green, 2 blue).
 uint8_t dac_level(int index, int component);
 
-// 8-bit RGB of palette index i: level v shows as (v * 255 + 31) / 63.
+// 8-bit RGB of palette index i, each level through level_8bit (picture.h).
 void dac_rgb(int index, uint8_t& r, uint8_t& g, uint8_t& b);
 
 // Puts the colour table back to its power-on state (all black, index 0).
 void reset_dac();
-
-// Called by update_screen after the frame copy; the platform backend
-// installs it to show display_memory. Null means nothing to show.
-using present_hook = void (*)();
-extern present_hook on_present;
 
 }  // namespace adapter

@@ -1,0 +1,40 @@
+// The demo's frames replayed on sixteen balls of its own, with the demo's
+// start, random throws and frame step (run_frame), so that frame k here is
+// frame k of the demo. The input comes from the caller, not the mouse, and
+// each ball is drawn by a function the caller chooses (the plain or the fast
+// renderer); the frame is left in vmem and the depth buffer, which the
+// caller provides. The light is the replay's own, so that two replays can
+// run in step beside each other.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include "app/quorvex.h"
+#include "geometry/geoclass.h"
+#include "shapes/shapes.h"
+
+class demo_replay {
+  public:
+    using shape_drawer = ::shape_drawer;
+
+    demo_replay() = default;
+    demo_replay(const demo_replay&) = delete;
+    demo_replay& operator=(const demo_replay&) = delete;
+    ~demo_replay();
+
+    // Loads the sixteen balls from the shape file (or builds each with
+    // make_shape when given) and prepares them; false when one fails.
+    bool start(const std::string& shape_file, const std::function<bool(shapetype&)>& make_shape = nullptr);
+    // One frame of the demo with the given input.
+    void frame(const mouse_input& input, shape_drawer draw = draw_ball);
+    // Draws the current scene again, unmoved: clears, then the first `balls`
+    // visible balls with the shading they had in the last frame.
+    void redraw(shape_drawer draw, int balls);
+
+    int visible() const { return demo_.numtodraw; }
+    shapetype& ball(int n) { return demo_.shape[n]; }
+
+  private:
+    demo_state demo_;
+    vectortype<float> light_;  // the replay's own light; lent to the global per frame
+};

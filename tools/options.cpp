@@ -1,0 +1,64 @@
+#include "options.h"
+
+#include <charconv>
+#include <cmath>
+
+std::string parse_command_line(int argc, char** argv, int first, const std::vector<option_spec>& known,
+                               size_t positionals, const char* noun, command_line& out) {
+    for (int i = first; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word.size() < 2 || word[0] != '-') {
+            out.positional.push_back(word);
+            continue;
+        }
+        if (word == "--help" || word == "-h") {
+            out.help = true;
+            return "";
+        }
+        const option_spec* spec = nullptr;
+        for (const option_spec& k : known)
+            if (word == k.name) spec = &k;
+        if (!spec) return "unknown option \"" + word + "\"";
+        if (out.has(word)) return word + " given twice";
+        if (argc - 1 - i < spec->values)
+            return word + " needs " + std::to_string(spec->values) + (spec->values == 1 ? " value" : " values");
+        std::vector<std::string>& values = out.option[word];
+        for (int v = 0; v < spec->values; ++v) {
+            values.push_back(argv[++i]);
+            if (values.back().empty()) return word + ": empty value";
+        }
+    }
+    const size_t got = out.positional.size();
+    if (got == positionals) return "";
+    if (positionals == 0) return "unexpected argument \"" + out.positional[0] + "\"";
+    return "expected " + std::to_string(positionals) + " " + noun + (positionals == 1 ? "" : "s") + ", got " +
+           std::to_string(got);
+}
+
+std::string whole_number(const command_line& line, const std::string& name, long low, long high, long& value,
+                         size_t i) {
+    if (!line.has(name)) return "";
+    const std::string& text = line.value(name, i);
+    long parsed = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [stop, ec] = std::from_chars(begin, end, parsed);
+    if (ec != std::errc() || stop != end || parsed < low || parsed > high)
+        return name + ": \"" + text + "\" is not a whole number from " + std::to_string(low) + " to " +
+               std::to_string(high);
+    value = parsed;
+    return "";
+}
+
+std::string real_number(const command_line& line, const std::string& name, float& value, size_t i) {
+    if (!line.has(name)) return "";
+    const std::string& text = line.value(name, i);
+    float parsed = 0;
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    auto [stop, ec] = std::from_chars(begin, end, parsed);
+    if (ec != std::errc() || stop != end || !std::isfinite(parsed))
+        return name + ": \"" + text + "\" is not a finite number";
+    value = parsed;
+    return "";
+}
