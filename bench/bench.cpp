@@ -19,9 +19,10 @@
 #include "app/replay.h"
 #include "peer.h"
 #include "render/buffers.h"
+#include "render/fast/fast.h"
+#include "render/fast/hidden.h"
+#include "render/plain/plain.h"
 #include "render/plate.h"
-#include "render/polygon.h"
-#include "render_reference.h"
 
 namespace {
 
@@ -58,14 +59,14 @@ struct frame_buffers {
 };
 
 // Fills like the plain renderer, and counts the pixels and polygons of
-// those that are not hidden (which the library's plate renderer fills).
+// those that are not hidden (which the fast plate renderer fills).
 long filled_pixels = 0, filled_polygons = 0;
 void fill_counted(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
-    bool hidden = polygon_hidden(point, numpoints);
-    long before = reference_pixels_considered;
-    reference_polygon3d(point, numpoints, colour);
+    bool hidden = fast::polygon_hidden(point, numpoints);
+    long before = plain::pixels_tested;
+    plain::polygon3d(point, numpoints, colour);
     if (!hidden) {
-        filled_pixels += reference_pixels_considered - before;
+        filled_pixels += plain::pixels_tested - before;
         ++filled_polygons;
     }
 }
@@ -77,7 +78,7 @@ struct ball_scene {
     demo_replay replay;
     int plates_per_ball = 0;
     // By number of balls drawn: pixels the plain filler considers, and the
-    // pixels and polygons left to the library's filler once the plates
+    // pixels and polygons left to the fast filler once the plates
     // behind what is drawn already are left out.
     long pixels[numshapes + 1] = {}, pixels_filled[numshapes + 1] = {}, polygons_filled[numshapes + 1] = {};
 
@@ -87,13 +88,13 @@ struct ball_scene {
         plates_per_ball = replay.ball(0).numplates;
         for (int f = 0; f < scene_frames; ++f) {
             const int8_t button = f < 20 && f % 2 == 0 ? 1 : 0;
-            replay.frame({button, 0, 0});
+            replay.frame({button, 0, 0}, [](shapetype& s) { fast::draw_shape(s); });
         }
         for (int balls = 0; balls <= numshapes; ++balls) {
-            reference_pixels_considered = 0;
+            plain::pixels_tested = 0;
             filled_pixels = filled_polygons = 0;
-            replay.redraw([](shapetype& s) { reference_draw(s, fill_counted); }, balls);
-            pixels[balls] = reference_pixels_considered;
+            replay.redraw([](shapetype& s) { plain::draw_shape(s, fill_counted); }, balls);
+            pixels[balls] = plain::pixels_tested;
             pixels_filled[balls] = filled_pixels;
             polygons_filled[balls] = filled_polygons;
         }
@@ -118,7 +119,7 @@ void capture(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour)
 struct work {
     long pixels = 0;  // considered by the plain filler
     long plates = 0;
-    long pixels_filled = 0;  // considered by the library's filler (hidden plates left out)
+    long pixels_filled = 0;  // considered by the fast filler (hidden plates left out)
     long polygons_filled = 0;
 };
 std::map<std::string, work> work_of;
@@ -126,13 +127,13 @@ std::vector<std::string> registered;  // benchmark names in the order they were 
 
 // ---- Frames ----
 
-void draw_library(shapetype& s) { s.draw(); }
-void draw_reference(shapetype& s) { reference_draw(s); }
+void draw_fast(shapetype& s) { fast::draw_shape(s); }
+void draw_plain(shapetype& s) { plain::draw_shape(s); }
 
 // One frame of the scene: both clears, `balls` balls, the copy to the display memory.
 void bm_frame(benchmark::State& state, ball_scene* s, int balls, bool plain) {
     s->buffers.use();
-    demo_replay::shape_drawer draw = plain ? draw_reference : draw_library;
+    demo_replay::shape_drawer draw = plain ? draw_plain : draw_fast;
     for (auto _ : state) {
         s->replay.redraw(draw, balls);
         update_screen();
@@ -169,8 +170,8 @@ struct polygon_set {
         for (size_t n = 0; n + 1 < first.size(); ++n) {
             auto* p = &corners[first[n]];
             auto count = static_cast<int16_t>(first[n + 1] - first[n]);
-            if (plain) reference_polygon3d(p, count, uint8_t(n));
-            else polygon3d(p, count, uint8_t(n));
+            if (plain) plain::polygon3d(p, count, uint8_t(n));
+            else fast::polygon3d(p, count, uint8_t(n));
         }
     }
 };
@@ -201,9 +202,9 @@ polygon_set small_polygons(int depth) {
 long pixels_considered(const polygon_set& s) {
     scene().buffers.use();
     cleardepth();
-    reference_pixels_considered = 0;
+    plain::pixels_tested = 0;
     s.draw(true);
-    return reference_pixels_considered;
+    return plain::pixels_tested;
 }
 
 // Every pixel passes the depth test (`pass`; each pass draws one unit
@@ -378,7 +379,7 @@ int main(int argc, char** argv) {
     // frame's polygons.
     ball_scene& demo = scene();
     demo.buffers.use();
-    demo.replay.redraw([](shapetype& s) { reference_draw(s, capture); }, numshapes);
+    demo.replay.redraw([](shapetype& s) { plain::draw_shape(s, capture); }, numshapes);
     llvmpipe_peer single(captured, 0), threaded(captured, -1);
 
     benchmark::Initialize(&argc, argv);

@@ -74,23 +74,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plate.numcorners = static_cast<uint16_t>(corners.size());
 
     // What the rules give, drawn by polygon3d into a second set of buffers.
-    static buffer_set reference;
-    std::swap(vmem, reference.frame);
-    std::swap(depth1, reference.high);
-    std::swap(depth2, reference.low);
+    static buffer_set expected;
+    std::swap(vmem, expected.frame);
+    std::swap(depth1, expected.high);
+    std::swap(depth2, expected.low);
     fresh_buffers();
     std::vector<pointtype<int16_t>> screen;
     uint8_t colour = 0;
     if (corners.size() >= 3 && expected_polygon(position, corners, screen, colour, plate.colour))
         polygon3d(screen.data(), static_cast<int16_t>(screen.size()), colour);
-    std::swap(vmem, reference.frame);
-    std::swap(depth1, reference.high);
-    std::swap(depth2, reference.low);
+    std::swap(vmem, expected.frame);
+    std::swap(depth1, expected.high);
+    std::swap(depth2, expected.low);
 
     fresh_buffers();
     drawplate(position, plate);
-    if (std::memcmp(vmem, reference.frame, screen_bytes) != 0 || std::memcmp(depth1, reference.high, screen_bytes) != 0 ||
-        std::memcmp(depth2, reference.low, screen_bytes) != 0)
+    if (std::memcmp(vmem, expected.frame, screen_bytes) != 0 || std::memcmp(depth1, expected.high, screen_bytes) != 0 ||
+        std::memcmp(depth2, expected.low, screen_bytes) != 0)
         std::abort();
     return 0;
 }

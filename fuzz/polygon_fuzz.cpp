@@ -1,24 +1,24 @@
-// Any corner list (every 16-bit value, any count) into polygon3d.
+// Any corner list (every 16-bit value, any count) into the fast polygon3d.
 // Input: colour (1 byte), requested count (int16), then 6-byte corners
 // (x, y, z as int16). The count passed is the request when it does not exceed
 // the corners given (so 0, 1, 2 and negative counts are tried), else all of them.
 // Checks: the depth test holds for every pixel; fewer than 3 corners draw
-// nothing; and wherever the plain
-// transcription of the filler (tests/render_reference.cpp, which steps through
-// every off-screen row and column) can be afforded, the library's pixels and
-// depths are exactly the reference's. Then, over what was drawn, the same
-// outline moved a little farther or nearer: whenever polygon_hidden calls it
-// hidden, the reference fill of it changes nothing.
+// nothing; and wherever the plain renderer's filler (which steps through
+// every off-screen row and column) can be afforded, the fast renderer's
+// pixels and depths are exactly the plain one's. Then, over what was drawn,
+// the same outline moved a little farther or nearer: whenever polygon_hidden
+// calls it hidden, the plain fill of it changes nothing.
 #include <algorithm>
 #include <vector>
 #include "fuzz_input.h"
-#include "render/polygon.h"
-#include "render_reference.h"
+#include "render/fast/fast.h"
+#include "render/fast/hidden.h"
+#include "render/plain/plain.h"
 
 namespace {
-// About the steps the reference takes: every row of every edge walked, and
+// About the steps the plain filler takes: every row of every edge walked, and
 // for the rows on the screen a span as wide as the outline.
-double reference_cost(const std::vector<pointtype<int16_t>>& c, int16_t count) {
+double plain_cost(const std::vector<pointtype<int16_t>>& c, int16_t count) {
     int32_t lo = c[0].x, hi = c[0].x;
     for (int16_t n = 0; n < count; ++n) lo = std::min<int32_t>(lo, c[n].x), hi = std::max<int32_t>(hi, c[n].x);
     double cost = 0;
@@ -48,24 +48,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static buffer_copy before;
     fresh_buffers();
     before.take();
-    polygon3d(corners.data(), count, colour);
+    fast::polygon3d(corners.data(), count, colour);
     long changed = check_depth_test(before, colour);
     if (count < 3 && changed != 0) std::abort();
 
-    if (count >= 3 && reference_cost(corners, count) <= 1e6) {
+    if (count >= 3 && plain_cost(corners, count) <= 1e6) {
         static buffer_copy ours;
         ours.take();
         fresh_buffers();
-        reference_polygon3d(corners.data(), count, colour);
+        plain::polygon3d(corners.data(), count, colour);
         if (!ours.same_as_buffers()) std::abort();
 
         for (int16_t shift : {0, 1, 2, 40, -1}) {
             std::vector<pointtype<int16_t>> moved(corners.begin(), corners.begin() + count);
             for (auto& c : moved) c.z = static_cast<int16_t>(c.z + shift);
-            if (!polygon_hidden(moved.data(), count)) continue;
+            if (!fast::polygon_hidden(moved.data(), count)) continue;
             static buffer_copy drawn;
             drawn.take();
-            reference_polygon3d(moved.data(), count, static_cast<uint8_t>(colour + 1));
+            plain::polygon3d(moved.data(), count, static_cast<uint8_t>(colour + 1));
             if (!drawn.same_as_buffers()) std::abort();
         }
     }

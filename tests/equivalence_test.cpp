@@ -1,6 +1,6 @@
-// The library's renderer against the plain reference renderer: both draw the
-// same polygons, spans, lines, plates and whole demo frames into buffers of
-// their own, which must then agree byte for byte, frame and depth planes.
+// The fast renderer against the plain renderer: both draw the same polygons,
+// spans, plates and whole demo frames into buffers of their own, which must
+// then agree byte for byte, frame and depth planes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,9 +18,10 @@
 #include "files/files.h"
 #include "platform/headless.h"
 #include "render/buffers.h"
+#include "render/fast/fast.h"
+#include "render/fast/hidden.h"
+#include "render/plain/plain.h"
 #include "render/plate.h"
-#include "render/polygon.h"
-#include "render_reference.h"
 
 namespace fs = std::filesystem;
 
@@ -102,7 +103,7 @@ std::vector<pointtype<int16_t>> make_polygon(random_source& r, outline kind) {
 // cases draw something at all.
 int cases_drawn = 0;
 
-// Runs the same drawing with the reference renderer and with the library's,
+// Runs the same drawing with the plain renderer and with the fast one,
 // each into buffers of its own that start alike (cleared, or with depths left
 // by a random scribble), and compares the results.
 template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scribbled, uint32_t seed) {
@@ -127,7 +128,7 @@ template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scr
     vmem = depth1 = depth2 = nullptr;
     if (!(theirs == start)) ++cases_drawn;
     if (ours == theirs) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "first difference (ours / reference) at " << first_difference(ours, theirs);
+    return ::testing::AssertionFailure() << "first difference (fast / plain) at " << first_difference(ours, theirs);
 }
 
 }  // namespace
@@ -155,11 +156,11 @@ TEST(SamePixels, RandomPolygons) {
                 else if (r.one_in(10)) count = r.in(3, count);
                 counts.push_back(static_cast<int16_t>(count));
             }
-            auto draw = [&](bool reference) {
+            auto draw = [&](bool plain_renderer) {
                 for (size_t n = 0; n < polygons.size(); ++n) {
                     uint8_t colour = static_cast<uint8_t>(n * 40 + 7);
-                    if (reference) reference_polygon3d(polygons[n].data(), counts[n], colour);
-                    else polygon3d(polygons[n].data(), counts[n], colour);
+                    if (plain_renderer) plain::polygon3d(polygons[n].data(), counts[n], colour);
+                    else fast::polygon3d(polygons[n].data(), counts[n], colour);
                 }
             };
             ASSERT_TRUE(same_pixels(draw, c % 3 == 0, seed)) << k.name << " polygons, case " << c;
@@ -183,7 +184,7 @@ TEST(SamePixels, HiddenPolygonsChangeNothing) {
         int x0 = r.in(-20, 300), y0 = r.in(-20, 180), x1 = x0 + r.in(2, 60), y1 = y0 + r.in(2, 40);
         int depth = r.in(1, 5000);
         pointtype<int16_t> rectangle[] = {pt(x0, y0, depth), pt(x1, y0, depth), pt(x1, y1, depth), pt(x0, y1, depth)};
-        polygon3d(rectangle, 4, 1);
+        plain::polygon3d(rectangle, 4, 1);
         std::vector<pointtype<int16_t>> p;
         int corners = r.in(3, 6), row = r.in(y0, y1);
         if (c % 2 == 0) {
@@ -200,12 +201,12 @@ TEST(SamePixels, HiddenPolygonsChangeNothing) {
                 p.push_back(pt(cx + int(radius * std::cos(a)), cy + int(radius * std::sin(a)), depth + r.in(-2, 3)));
             }
         }
-        if (!polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) {
+        if (!fast::polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) {
             ++shown;
         } else {
             ++hidden;
             buffers before = b;
-            polygon3d(p.data(), static_cast<int16_t>(p.size()), 2);
+            plain::polygon3d(p.data(), static_cast<int16_t>(p.size()), 2);
             ASSERT_TRUE(b == before) << "case " << c << ": " << first_difference(b, before);
         }
         vmem = depth1 = depth2 = nullptr;
@@ -247,12 +248,13 @@ TEST(SamePixels, HiddenAlongSharedEdges) {
                     plates.push_back({at(0, 0), at(1, 0), at(1, 1), at(0, 1)});
                 }
             }
-        for (size_t n = 0; n < plates.size(); ++n) polygon3d(plates[n].data(), int16_t(plates[n].size()), uint8_t(n + 1));
+        for (size_t n = 0; n < plates.size(); ++n)
+            plain::polygon3d(plates[n].data(), int16_t(plates[n].size()), uint8_t(n + 1));
 
         auto check = [&](std::vector<pointtype<int16_t>> p, const char* what) {
-            if (!polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) return false;
+            if (!fast::polygon_hidden(p.data(), static_cast<int16_t>(p.size()))) return false;
             buffers before = b;
-            polygon3d(p.data(), static_cast<int16_t>(p.size()), 255);
+            plain::polygon3d(p.data(), static_cast<int16_t>(p.size()), 255);
             EXPECT_TRUE(b == before) << "case " << c << ", " << what << ": " << first_difference(b, before);
             b = before;
             return true;
@@ -293,39 +295,15 @@ TEST(SamePixels, RandomSpans) {
             spans.push_back({column(), depth(), column(), depth(), static_cast<int16_t>(r.in(-3, 203))});
         }
         if (c % 50 == 0) spans.push_back({-32768, -32768, 32767, 32767, 5});  // the widest span there is
-        auto draw = [&](bool reference) {
+        auto draw = [&](bool plain_renderer) {
             for (auto& s : spans) {
-                if (reference) reference_XZline(s.x1, s.z1, s.x2, s.z2, s.y, 3);
-                else XZline(s.x1, s.z1, s.x2, s.z2, s.y, 3);
+                if (plain_renderer) plain::XZline(s.x1, s.z1, s.x2, s.z2, s.y, 3);
+                else fast::XZline(s.x1, s.z1, s.x2, s.z2, s.y, 3);
             }
         };
         ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
     }
     EXPECT_EQ(cases_drawn, 300);
-}
-
-TEST(SamePixels, RandomLines) {
-    cases_drawn = 0;
-    for (int c = 0; c < 200; ++c) {
-        random_source r(uint32_t(5000 + c));
-        struct line { int16_t v[6]; };
-        std::vector<line> lines;
-        for (int n = 0; n < 20; ++n) {
-            bool huge = r.one_in(10);
-            auto coord = [&](int lo, int hi) { return huge ? r.any16() : static_cast<int16_t>(r.in(lo, hi)); };
-            lines.push_back({{coord(-50, 370), coord(-50, 250), coord(0, 4000), coord(-50, 370), coord(-50, 250),
-                              coord(0, 4000)}});
-        }
-        auto draw = [&](bool reference) {
-            for (auto& l : lines) {
-                auto& v = l.v;
-                if (reference) reference_line3d(v[0], v[1], v[2], v[3], v[4], v[5], 9);
-                else line3d(v[0], v[1], v[2], v[3], v[4], v[5], 9);
-            }
-        };
-        ASSERT_TRUE(same_pixels(draw, c % 2 == 1, uint32_t(c))) << "case " << c;
-    }
-    EXPECT_EQ(cases_drawn, 200);
 }
 
 TEST(SamePixels, RandomPlates) {
@@ -368,10 +346,10 @@ TEST(SamePixels, RandomPlates) {
         }
         light_direction.init(0, 0, 0, float(r.in(-20, 20)), float(r.in(-20, 20)), float(r.in(-20, 20)));
         shading_range = static_cast<int16_t>(r.in(1, 40));
-        auto draw = [&](bool reference) {
+        auto draw = [&](bool plain_renderer) {
             for (auto& p : plates) {
-                if (reference) reference_drawplate(p.position, p.plate);
-                else drawplate(p.position, p.plate);
+                if (plain_renderer) plain::drawplate(p.position, p.plate);
+                else fast::drawplate(p.position, p.plate);
             }
         };
         ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
@@ -382,7 +360,7 @@ TEST(SamePixels, RandomPlates) {
     EXPECT_GT(cases_drawn, 300) << "of 400 cases, most draw something";
 }
 
-// Whole shapes drawn by the library and by the reference: plates that share
+// Whole shapes drawn by both renderers: plates that share
 // corners, plates that point at a corner outside the shape's own array,
 // plates of fewer than three corners, and corners that cannot be placed.
 TEST(SamePixels, RandomShapes) {
@@ -416,11 +394,11 @@ TEST(SamePixels, RandomShapes) {
         // leaves behind is part of its result.
         std::vector<platetype> unsorted(shape.plate, shape.plate + shape.numplates);
         std::vector<pointtype<float>**> order[2];
-        auto draw = [&](bool reference) {
+        auto draw = [&](bool plain_renderer) {
             std::copy(unsorted.begin(), unsorted.end(), shape.plate);
-            if (reference) reference_draw(shape);
-            else shape.draw();
-            for (int16_t m = 0; m < shape.numplates; ++m) order[reference].push_back(shape.plate[m].corner);
+            if (plain_renderer) plain::draw_shape(shape);
+            else fast::draw_shape(shape);
+            for (int16_t m = 0; m < shape.numplates; ++m) order[plain_renderer].push_back(shape.plate[m].corner);
         };
         ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
         ASSERT_EQ(order[0], order[1]) << "case " << c;
@@ -441,8 +419,8 @@ std::vector<headless::frame_input> conformance_input() {
 // What the demo reads from the mouse in a frame of the script.
 mouse_input mouse_of(const headless::frame_input& in) { return {static_cast<int8_t>(in.buttons), in.dx, in.dy}; }
 
-// Runs two replays of the demo in step, one drawn by the library and one by
-// the reference renderer, and compares every frame and depth buffer.
+// Runs two replays of the demo in step, one drawn by the fast renderer and
+// one by the plain renderer, and compares every frame and depth buffer.
 void compare_replays(const std::vector<headless::frame_input>& script,
                      const std::function<bool(shapetype&)>& make_shape, const std::string& shape_file,
                      std::vector<std::vector<uint8_t>>* library_frames = nullptr) {
@@ -452,9 +430,9 @@ void compare_replays(const std::vector<headless::frame_input>& script,
     buffers ours, theirs;
     for (size_t f = 0; f < script.size(); ++f) {
         ours.use();
-        ours_run.frame(mouse_of(script[f]));
+        ours_run.frame(mouse_of(script[f]), [](shapetype& s) { fast::draw_shape(s); });
         theirs.use();
-        theirs_run.frame(mouse_of(script[f]), [](shapetype& s) { reference_draw(s); });
+        theirs_run.frame(mouse_of(script[f]), [](shapetype& s) { plain::draw_shape(s); });
         vmem = depth1 = depth2 = nullptr;
         ASSERT_TRUE(ours == theirs) << "frame " << f << ": " << first_difference(ours, theirs);
         if (library_frames) library_frames->push_back(ours.frame);
@@ -462,9 +440,9 @@ void compare_replays(const std::vector<headless::frame_input>& script,
 }
 }  // namespace
 
-// The demo's 600 recorded frames: the replay drawn by the library matches
-// the reference, and the replay is the demo itself (its frames are the ones
-// the headless demo presents).
+// The demo's 600 recorded frames: the replay drawn by the fast renderer
+// matches the plain one, and the replay is the demo itself (its frames are
+// the ones the headless demo presents).
 TEST(SamePixels, DemoFrames) {
     auto script = conformance_input();
     ASSERT_EQ(script.size(), 600u);

@@ -1,21 +1,21 @@
-// The span filler and the polygon filler skip what lies off the screen in one
-// go (columns left and right of it, rows above and below it) instead of
-// stepping through it. These tests hold them to the plain transcription kept
-// in render_reference.cpp, which steps through every column and row: the same
-// pixels and the same depths, byte for byte, for coordinates anywhere in the
-// 16-bit range and on depth buffers that already hold something.
+// The fast renderer's span and polygon fillers skip what lies off the screen
+// in one go (columns left and right of it, rows above and below it) instead
+// of stepping through it. These tests hold them to the plain renderer, which
+// steps through every column and row: the same pixels and the same depths,
+// byte for byte, for coordinates anywhere in the 16-bit range and on depth
+// buffers that already hold something.
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <vector>
 #include "render/buffers.h"
-#include "render/polygon.h"
-#include "render_reference.h"
+#include "render/fast/fast.h"
+#include "render/plain/plain.h"
 
 namespace {
-// Two sets of frame and depth buffers: the library draws into one, the
-// reference into the other, both starting from the same contents.
+// Two sets of frame and depth buffers: the fast renderer draws into one, the
+// plain renderer into the other, both starting from the same contents.
 class Offscreen : public ::testing::Test {
   protected:
     void SetUp() override {
@@ -79,22 +79,22 @@ TEST_F(Offscreen, SpansCutAtTheScreenEdgesKeepTheDepthsOfTheWholeSpan) {
             int16_t z1 = coordinate(rng, 2), z2 = coordinate(rng, 2);
             auto row = static_cast<int16_t>(std::uniform_int_distribution<int>(-2, 201)(rng));
             auto colour = static_cast<uint8_t>(rng());
-            ASSERT_TRUE(same([&] { XZline(x1, z1, x2, z2, row, colour); },
-                             [&] { reference_XZline(x1, z1, x2, z2, row, colour); }))
+            ASSERT_TRUE(same([&] { fast::XZline(x1, z1, x2, z2, row, colour); },
+                             [&] { plain::XZline(x1, z1, x2, z2, row, colour); }))
                 << "span (" << x1 << ", " << z1 << ") to (" << x2 << ", " << z2 << ") on row " << row;
         }
     }
     // Spans one column past each edge, and across the whole 16-bit range.
     for (auto ends : {std::pair{-5, 5}, {-1, 0}, {319, 320}, {320, 319}, {0, -1}, {-32768, 32767}, {32767, -32768}}) {
         auto x1 = static_cast<int16_t>(ends.first), x2 = static_cast<int16_t>(ends.second);
-        ASSERT_TRUE(same([&] { XZline(x1, 7, x2, 70, 100, 9); }, [&] { reference_XZline(x1, 7, x2, 70, 100, 9); }))
+        ASSERT_TRUE(same([&] { fast::XZline(x1, 7, x2, 70, 100, 9); }, [&] { plain::XZline(x1, 7, x2, 70, 100, 9); }))
             << x1 << " to " << x2;
     }
 }
 
 TEST_F(Offscreen, PolygonsWithRowsOffTheScreenFillAsTheWholeWalkDoes) {
     std::mt19937 rng(44);
-    // Polygons over the whole 16-bit range are few: the reference steps
+    // Polygons over the whole 16-bit range are few: the plain renderer steps
     // through tens of thousands of off-screen columns on every row.
     for (int round = 0; round < 20; ++round) {
         scramble(rng);
@@ -104,8 +104,8 @@ TEST_F(Offscreen, PolygonsWithRowsOffTheScreenFillAsTheWholeWalkDoes) {
             for (auto& c : corners) c.init(coordinate(rng, range), coordinate(rng, range), coordinate(rng, 2));
             auto count = static_cast<int16_t>(corners.size());
             auto colour = static_cast<uint8_t>(rng());
-            ASSERT_TRUE(same([&] { polygon3d(corners.data(), count, colour); },
-                             [&] { reference_polygon3d(corners.data(), count, colour); }))
+            ASSERT_TRUE(same([&] { fast::polygon3d(corners.data(), count, colour); },
+                             [&] { plain::polygon3d(corners.data(), count, colour); }))
                 << "round " << round << ", polygon " << n << " of " << count << " corners in range " << range;
         }
     }
@@ -134,8 +134,8 @@ TEST_F(Offscreen, OutlinesThatLeaveAndReenterTheScreen) {
     wide[2].init(-100, 20000, 7);
     std::mt19937 rng(444);
     scramble(rng);
-    EXPECT_TRUE(same([&] { polygon3d(zigzag.data(), int16_t(zigzag.size()), 3); },
-                     [&] { reference_polygon3d(zigzag.data(), int16_t(zigzag.size()), 3); }));
-    EXPECT_TRUE(same([&] { polygon3d(rows, 6, 4); }, [&] { reference_polygon3d(rows, 6, 4); }));
-    EXPECT_TRUE(same([&] { polygon3d(wide, 3, 5); }, [&] { reference_polygon3d(wide, 3, 5); }));
+    EXPECT_TRUE(same([&] { fast::polygon3d(zigzag.data(), int16_t(zigzag.size()), 3); },
+                     [&] { plain::polygon3d(zigzag.data(), int16_t(zigzag.size()), 3); }));
+    EXPECT_TRUE(same([&] { fast::polygon3d(rows, 6, 4); }, [&] { plain::polygon3d(rows, 6, 4); }));
+    EXPECT_TRUE(same([&] { fast::polygon3d(wide, 3, 5); }, [&] { plain::polygon3d(wide, 3, 5); }));
 }

@@ -3,7 +3,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include "render/shade.h"
+#include "render/fast/shade.h"
 
 namespace {
 // The shade as a plate takes it from the arc cosine, written out here on its own.
@@ -39,7 +39,7 @@ template <class F> void for_strided_cosines(uint32_t stride, F check) {
 
 TEST(ShadeSteps, MatchTheArcCosineOnSampledCosines) {
     for (const shade_case& c : cases) {
-        shade_steps steps(c.k, c.colour);
+        fast::shade_steps steps(c.k, c.colour);
         long mismatches = 0;
         for_strided_cosines(7919, [&](float cosine) {
             if (steps(cosine) != direct(cosine, c.k, c.colour) && ++mismatches <= 3)
@@ -51,7 +51,7 @@ TEST(ShadeSteps, MatchTheArcCosineOnSampledCosines) {
 
 TEST(ShadeSteps, MatchTheArcCosineAroundEveryStep) {
     for (const shade_case& c : cases) {
-        shade_steps steps(c.k, c.colour);
+        fast::shade_steps steps(c.k, c.colour);
         SCOPED_TRACE(testing::Message() << "k " << c.k << " colour " << int(c.colour));
         // The angle over pi lies in [0, 1 + 3e-8]: scaled by k and truncated
         // it steps |k| + 1 times at most, and at least once unless k is 0.

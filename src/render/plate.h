@@ -1,4 +1,5 @@
-// Projection, shading and drawing of one plate of a shape.
+// Projection, shading and drawing of one plate of a shape, and the drawing
+// state both renderers read. Defined in render/renderer.cpp.
 #pragma once
 #include <cstdint>
 #include "geometry/geoclass.h"

@@ -1,8 +1,8 @@
 // Depth-tested filling of screen polygons and spans, and the 3D line.
 // Depths compare as unsigned 16-bit numbers; a pixel is drawn only where the
 // stored depth is strictly greater. Nothing outside columns 0-319 and rows
-// 0-199 is touched, whatever the coordinates; the fillers step over columns
-// and rows off the screen in one go, so their cost follows what is visible.
+// 0-199 is touched, whatever the coordinates. Defined in render/renderer.cpp
+// by the renderer the build chose.
 #pragma once
 #include <cstdint>
 #include "geometry/geoclass.h"
@@ -10,16 +10,6 @@
 // Fills a polygon of numpoints corners (column, row, depth) in one colour,
 // walking both sides down from the top corner; fewer than 3 corners draw nothing.
 void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour);
-// Finds a polygon's colour (from context); false when it is not to be drawn.
-using colour_finder = bool (*)(const void* context, uint8_t& colour);
-// polygon3d with the colour found only when the first pixel wins its depth
-// test: a polygon that changes nothing never asks, and one whose finder
-// says no is left out whole, as if never filled.
-void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context);
-// True when polygon3d could change no pixel of this polygon: every pixel of
-// each span it would draw already holds a depth no greater than the nearer
-// end of that span. False when that cannot be told cheaply.
-bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints);
 // Draws row drawy from (x1, depth z1) to (x2, depth z2), both ends included.
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour);
 // Draws a line between two screen points with a depth each.

@@ -15,7 +15,8 @@ struct platetype {
     int16_t avgz;
 
     platetype() : corner(nullptr), colour(0), numcorners(0), avgz(0) {}
-    // Average z of the corners (in the shape's own frame), truncated; 0 without corners.
+    // Average z of the corners (in the shape's own frame), truncated; 0
+    // without corners. Kept in avgz and returned.
     int16_t calc_avgz();
     // Replaces the pointer array by a new one of the given count; 0 when it
     // cannot be allocated (then corner is null and numcorners the new count).
@@ -23,6 +24,17 @@ struct platetype {
     // Releases the pointer array; numcorners is kept.
     void freeme();
 };
+
+// Inline, since the renderer averages every plate of every shape each frame.
+// The corners are summed in order either way; dividing by four, the corner
+// count of most plates, is exactly multiplying by 0.25.
+inline int16_t platetype::calc_avgz() {
+    const uint16_t count = numcorners;
+    float z = 0.0f;
+    for (uint16_t m = 0; m < count; ++m) z = corner[m]->z + z;
+    avgz = count == 0 ? int16_t(0) : trunc_int16(count == 4 ? double(z) * 0.25 : double(z) / count);
+    return avgz;
+}
 
 struct shapetype {
     vectortype<int16_t> velocity;
@@ -43,7 +55,8 @@ struct shapetype {
     // of position).
     void rotaround(pointtype<float> a, pointtype<float> b, float ang);
     void setcolour(uint8_t newcolour);
-    // Sorts the plates nearest first and draws them at the projected position.
+    // Sorts the plates nearest first and draws them at the projected position
+    // (defined by the renderer the build chose).
     void draw();
     // Releases every array; counts become 0. Harmless on an empty shape.
     void freeme();

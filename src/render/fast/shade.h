@@ -1,10 +1,13 @@
-// A plate's shade from the cosine between its normal and the light: the
-// angle scaled into the shading range, plus the plate's colour.
+// Shade tables: a plate's shade from the cosine between its normal and the
+// light, the angle scaled into the shading range plus the plate's colour,
+// looked up instead of taking the arc cosine.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+namespace fast {
 
 // The shade before it is stored as a colour byte: the arc cosine rounded to
 // float, over pi, times k (the shading range less one), plus the colour,
@@ -39,3 +42,11 @@ class shade_steps {
     // By bucket: the interval starts in the buckets below it.
     std::vector<uint8_t> first_;
 };
+
+// uint8_t(shade_value(cosine, range - 1, colour)): from the table of the
+// range and colour, kept from the ranges met lately, or from the arc cosine
+// itself for a cosine that is not a number, a range too wide for a table or
+// when a table cannot be had.
+uint8_t plate_shade(float cosine, int16_t range, uint8_t colour);
+
+}  // namespace fast

@@ -1,5 +1,11 @@
+// The 3D line: Bresenham's line, with the depth carried along by a third
+// error term. It steps along the longer of its two screen directions, one
+// pixel a step; the other direction and the depth follow by their terms.
+#include <cstdint>
 #include "render/buffers.h"
-#include "render/polygon.h"
+#include "render/plain/plain.h"
+
+namespace plain {
 
 // 32-bit steppers, exactly the 16-bit arithmetic for coordinates below 2^13.
 void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t z2, uint8_t colour) {
@@ -13,6 +19,7 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
     int32_t z;
     int32_t drawx = x1, drawy = y1, drawz = z1;
 
+    // Points off the screen are stepped through but not drawn.
     auto plot = [&] {
         if (drawx < screen_width && drawx >= 0 && drawy < screen_height && drawy >= 0) {
             auto cx = static_cast<int16_t>(drawx), cy = static_cast<int16_t>(drawy);
@@ -25,7 +32,7 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
     };
 
     plot();
-    if (deltaxabs >= deltayabs) {
+    if (deltaxabs >= deltayabs) {  // mostly across: one column a step
         z = deltaxabs >> 1;
         for (int32_t n = 0; n < deltaxabs; ++n) {
             y += deltayabs;
@@ -35,7 +42,7 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
             drawx += sgndeltax;
             plot();
         }
-    } else {
+    } else {  // mostly down: one row a step
         z = deltayabs >> 1;
         for (int32_t n = 0; n < deltayabs; ++n) {
             x += deltaxabs;
@@ -47,3 +54,5 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
         }
     }
 }
+
+}  // namespace plain

@@ -1,8 +1,13 @@
-#include "render/shade.h"
+#include "render/fast/shade.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
+#include <memory>
+#include <new>
+
+namespace fast {
 
 namespace {
 constexpr double pi = 3.141592653589793;
@@ -79,3 +84,61 @@ shade_steps::shade_steps(int16_t k, uint8_t colour) {
         first_[b] = static_cast<uint8_t>(below);
     }
 }
+
+namespace {
+// Shade tables of the shading ranges met lately, each by colour and made
+// when first needed; the oldest range gives way to a new one.
+struct range_tables {
+    int16_t range = 0;
+    std::array<std::unique_ptr<shade_steps>, 256> by_colour;
+};
+constexpr size_t kept_ranges = 32;
+std::vector<std::unique_ptr<range_tables>> ranges;
+size_t oldest_range = 0;
+range_tables* current_range = nullptr;
+
+// The tables of the shading range; null when they cannot be had.
+range_tables* tables_of(int16_t range) {
+    for (auto& r : ranges)
+        if (r->range == range) return r.get();
+    try {
+        auto fresh = std::make_unique<range_tables>();
+        fresh->range = range;
+        if (ranges.size() < kept_ranges) {
+            ranges.push_back(std::move(fresh));
+            return ranges.back().get();
+        }
+        ranges[oldest_range] = std::move(fresh);
+        range_tables* made = ranges[oldest_range].get();
+        oldest_range = (oldest_range + 1) % kept_ranges;
+        return made;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+// The shade table of the shading range and the colour; null for a range
+// too wide for one or when it cannot be had.
+const shade_steps* steps_for(int16_t range, int16_t k, uint8_t colour) {
+    if (k > shade_steps::max_k || k < -shade_steps::max_k) return nullptr;
+    if (!current_range || current_range->range != range) current_range = tables_of(range);
+    if (!current_range) return nullptr;
+    std::unique_ptr<shade_steps>& steps = current_range->by_colour[colour];
+    if (!steps) {
+        try {
+            steps = std::make_unique<shade_steps>(k, colour);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    return steps.get();
+}
+}  // namespace
+
+uint8_t plate_shade(float cosine, int16_t range, uint8_t colour) {
+    auto k = static_cast<int16_t>(range - 1);
+    const shade_steps* steps = cosine >= -1.0f && cosine <= 1.0f ? steps_for(range, k, colour) : nullptr;
+    return steps ? (*steps)(cosine) : static_cast<uint8_t>(shade_value(cosine, k, colour));
+}
+
+}  // namespace fast

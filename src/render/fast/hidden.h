@@ -1,0 +1,14 @@
+// The hidden-plate test: a plate that lies wholly behind what is drawn
+// already is left out before it is shaded.
+#pragma once
+#include <cstdint>
+#include "geometry/geoclass.h"
+
+namespace fast {
+
+// True when polygon3d could change no pixel of this polygon: every pixel of
+// each span it would draw already holds a depth no greater than the nearer
+// end of that span. False when that cannot be told cheaply.
+bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints);
+
+}  // namespace fast

@@ -1,0 +1,27 @@
+// The fast span and polygon fillers, each colour source's own copy of the
+// fill. Built with -O3, which peels and unrolls the short fixed-count loops
+// of the lanes.
+#include "render/fast/colour_source.h"
+#include "render/fast/edges.h"
+#include "render/fast/fast.h"
+#include "render/fast/spans.h"
+
+namespace fast {
+
+void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
+    if (drawy < 0 || drawy > screen_height - 1) return;
+    given_colour source{colour};
+    span(x1, z1, x2, z2, drawy, source);
+}
+
+void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
+    given_colour source{colour};
+    fill(point, numpoints, source);
+}
+
+void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context) {
+    found_colour source{find, context};
+    fill(point, numpoints, source);
+}
+
+}  // namespace fast
