@@ -5,6 +5,7 @@
 #include "geometry/geoclass.h"
 #include "colour/palclass.h"
 #include "shapes/shapes.h"
+#include "shapes/shape_input.h"
 #include "render/buffers.h"
 #include "render/plate.h"
 #include "render/polygon.h"
@@ -13,3 +14,5 @@
 #include "machine/picture.h"
 #include "machine/tick_clock.h"
 #include "files/files.h"
+#include "files/bounded_read.h"
+#include "files/output_file.h"
