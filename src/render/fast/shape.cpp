@@ -1,6 +1,6 @@
-// A whole shape, the fast way: the plain renderer's sort and position, the
-// sort started at the first plate out of order, and the plates drawn by
-// drawplates, which places each shared corner once.
+// A whole shape, the fast way: the plain renderer's order and position, the
+// order found by insertion, and the plates drawn by drawplates, which places
+// each shared corner once.
 #include <cstdint>
 #include "render/fast/fast.h"
 #include "render/plate.h"
@@ -13,25 +13,21 @@ void draw_shape(shapetype& shape) {
     platetype* const plate = shape.plate;
     const int16_t numplates = shape.numplates;
 
-    // The averages, and the first plate found out of order: the exchange
-    // sort passes over the plates before it without a swap.
-    int16_t first_out_of_order = 0;
-    for (int16_t n = 0; n < numplates; ++n) {
-        plate[n].calc_avgz();
-        if (first_out_of_order == 0 && n > 0 && plate[n].avgz < plate[n - 1].avgz) first_out_of_order = n;
-    }
+    for (int16_t n = 0; n < numplates; ++n) plate[n].calc_avgz();
 
-    if (first_out_of_order > 0) {
-        int16_t n = first_out_of_order;
-        while (n < numplates) {
-            if (plate[n].avgz < plate[n - 1].avgz) {
-                platetype temp_plate = plate[n - 1];
-                plate[n - 1] = plate[n];
-                plate[n] = temp_plate;
-                if (n > 1) n -= 2;
-            }
-            ++n;
-        }
+    // Insertion sort: stable, as the plain renderer's exchange sort is, so
+    // both leave the same order, ties included. Plates keep last frame's
+    // order, so most stay put; one that moves is lifted out once and the
+    // plates it passes shift up by one, instead of being swapped with each.
+    for (int16_t n = 1; n < numplates; ++n) {
+        if (!(plate[n].avgz < plate[n - 1].avgz)) continue;
+        const platetype moving = plate[n];
+        int16_t m = n;
+        do {
+            plate[m] = plate[m - 1];
+            --m;
+        } while (m > 0 && moving.avgz < plate[m - 1].avgz);
+        plate[m] = moving;
     }
 
     pointtype<int16_t> pos = shape.position;
