@@ -17,6 +17,19 @@
 
 namespace fast {
 
+// Edges of fewer rows than this divide by a product with ceil(2^32 / N)
+// shifted down 32 bits: for a dividend D below 2^16 (any difference of two
+// 16-bit values) the product errs by less than D / 2^32 < 1 / N, so the
+// quotient is exact. N = 0 divides as by 1.
+inline constexpr int32_t short_edge = 256;
+struct short_edge_inverses {
+    uint64_t of[short_edge];
+    constexpr short_edge_inverses() : of{} {
+        for (uint64_t n = 0; n < uint64_t(short_edge); ++n) of[n] = n < 2 ? uint64_t(1) << 32 : ((uint64_t(1) << 32) + n - 1) / n;
+    }
+};
+inline constexpr short_edge_inverses short_edge_inverse{};
+
 // Walker 0 (A) goes forward through the corner list, walker 1 (B) backward.
 // The four steppers are kept in the lanes of vectors (A's column, A's
 // depth, B's column, B's depth) and stepped together. On a horizontal edge
@@ -36,8 +49,9 @@ struct walker_pair {
     }
     // Puts walker w on the edge from (x1, y1, z1) to end. The column and
     // depth are worked in two lanes; their quotients by the row count (by 1
-    // on a horizontal edge, so that the whole move is one step) are taken in
-    // double precision, exact for operands below 2^17.
+    // on a horizontal edge, so that the whole move is one step) come from a
+    // product with the count's inverse on the short edges plates have, and
+    // otherwise from double precision, exact for operands below 2^17.
     void put(int w, int32_t x1, int32_t y1, int32_t z1, const pointtype<int16_t>& end) {
         x2[w] = end.x; y2[w] = end.y; z2[w] = end.z;
         int32_t deltay = y2[w] - y1;
@@ -50,11 +64,22 @@ struct walker_pair {
         const __m128i negative = _mm_srai_epi32(delta, 31);
         const __m128i deltaabs = _mm_sub_epi32(_mm_xor_si128(delta, negative), negative);
         const __m128i direction = _mm_sub_epi32(negative, _mm_cmpgt_epi32(delta, _mm_setzero_si128()));
-        const __m128d divisor = _mm_set1_pd(double(rows > 0 ? rows : 1));
-        const __m128d dividend = _mm_cvtepi32_pd(deltaabs);
-        const __m128i quotient = _mm_cvttpd_epi32(_mm_div_pd(dividend, divisor));
-        const __m128i remainder =
-            _mm_cvttpd_epi32(_mm_sub_pd(dividend, _mm_mul_pd(_mm_cvtepi32_pd(quotient), divisor)));
+        const int32_t divisor = rows > 0 ? rows : 1;
+        __m128i quotient, remainder;
+        if (rows < short_edge) {
+            const uint64_t inverse = short_edge_inverse.of[rows];
+            const auto dx = static_cast<uint32_t>(_mm_cvtsi128_si32(deltaabs));
+            const auto dz = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_shuffle_epi32(deltaabs, 1)));
+            const auto qx = static_cast<int32_t>((dx * inverse) >> 32), qz = static_cast<int32_t>((dz * inverse) >> 32);
+            quotient = _mm_unpacklo_epi32(_mm_cvtsi32_si128(qx), _mm_cvtsi32_si128(qz));
+            remainder = _mm_unpacklo_epi32(_mm_cvtsi32_si128(int32_t(dx) - qx * divisor),
+                                           _mm_cvtsi32_si128(int32_t(dz) - qz * divisor));
+        } else {
+            const __m128d by = _mm_set1_pd(double(divisor));
+            const __m128d dividend = _mm_cvtepi32_pd(deltaabs);
+            quotient = _mm_cvttpd_epi32(_mm_div_pd(dividend, by));
+            remainder = _mm_cvttpd_epi32(_mm_sub_pd(dividend, _mm_mul_pd(_mm_cvtepi32_pd(quotient), by)));
+        }
         const __m128i count = _mm_set1_epi32(rows);
         set_lanes(term, w, _mm_srai_epi32(count, 1));
         set_lanes(whole, w, _mm_sub_epi32(_mm_xor_si128(quotient, negative), negative));
