@@ -1,12 +1,12 @@
 // Animated GIF pictures of frames through a palette, scaled with nearest
-// sampling like the PNG pictures, encoded by giflib.
+// sampling like the PNG pictures.
 #pragma once
 #include <cstdint>
 #include <string>
 #include <vector>
 #include "colour/palclass.h"
+#include "gif_lzw.h"
 
-struct GifFileType;
 class output_file;
 
 // Delay of frame n (from 0) in hundredths of a second, so that the frames
@@ -16,34 +16,33 @@ int tick_frame_delay(long n);
 
 class gif_writer {
   public:
-    gif_writer() = default;
-    gif_writer(const gif_writer&) = delete;
-    gif_writer& operator=(const gif_writer&) = delete;
-    ~gif_writer();
-
     // Starts a looping animation `scale` times 320 wide, written to `out`
     // as the frames come; with aspect43 each frame row is 1.2 times as tall
     // as a column is wide (320x240 per unit).
     bool open(output_file& out, int scale, bool aspect43, std::string& error);
     // Encodes a frame of 64000 palette indices, shown for `hundredths`, and
-    // writes it: only the previous picture is kept, never the animation.
-    // Only the rectangle that changed since the previous frame is stored.
+    // writes it: only the previous frame is kept, never the animation.
     bool add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error);
     long frames() const { return frames_; }
     // Ends the animation (at least one frame); the caller commits `out`.
     bool finish(std::string& error);
 
   private:
-    static int put(GifFileType* gif, const uint8_t* data, int length);
-    bool failed(std::string& error);
-    void close();
+    // The picture's pixels from frame rows top..bottom and columns
+    // left..right into rect_, and which of them are unchanged.
+    void take_rectangle(const uint8_t* frame, int top, int bottom, int left, int right);
 
-    GifFileType* gif_ = nullptr;
     output_file* out_ = nullptr;
-    std::string write_error_;  // why the output refused bytes
-    int width_ = 0, height_ = 0, scale_ = 1;
-    std::vector<uint8_t> picture_;   // the frame being encoded, scaled
-    std::vector<uint8_t> previous_;  // the picture as shown so far, scaled
-    uint8_t previous_rgb_[768] = {};
+    bool open_ = false;
+    int width_ = 0, height_ = 0;
+    std::vector<int> source_row_, source_column_;  // the frame row / column each picture row / column shows
+    std::vector<uint8_t> previous_;               // the frame last shown
+    uint8_t global_rgb_[768] = {};                // the colours of the first frame
+    uint8_t shown_rgb_[768] = {};                 // the colours of the frame last shown
+    int rect_left_ = 0, rect_top_ = 0, rect_width_ = 0, rect_height_ = 0;  // in the picture
+    std::vector<uint8_t> rect_;                   // its pixels, row after row
+    std::vector<uint8_t> unchanged_;              // 1 where a pixel shows what it showed
+    std::vector<uint8_t> bytes_, image_, other_image_;
+    gif_lzw lzw_;
     long frames_ = 0;
 };
