@@ -1,7 +1,6 @@
 #include "gif_writer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include "files/output_file.h"
 #include "machine/picture.h"
@@ -24,53 +23,47 @@ void put16(std::vector<uint8_t>& out, int value) {
 }
 }  // namespace
 
+gif_writer::~gif_writer() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        dropping_ = true;
+    }
+    stop();
+}
+
+void gif_writer::stop() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
+}
+
 bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& error) {
     if (scale < 1 || scale > 16) {
         error = "scale must be 1 to 16";
         return false;
     }
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        dropping_ = true;
+    }
+    stop();
     out_ = &out;
-    open_ = true;
+    scale_ = scale;
     width_ = frame_width * scale;
     height_ = (aspect43 ? corrected_height : frame_height) * scale;
     source_row_.resize(size_t(height_));
-    source_column_.resize(size_t(width_));
     for (int y = 0; y < height_; ++y) source_row_[size_t(y)] = nearest_source(y, height_, frame_height);
-    for (int x = 0; x < width_; ++x) source_column_[size_t(x)] = nearest_source(x, width_, frame_width);
     previous_.assign(size_t(frame_width) * frame_height, 0);
-    frames_ = 0;
+    first_ = waiting_ = 0;
+    ending_ = dropping_ = false;
+    error_.clear();
+    frames_ = encoded_ = 0;
+    open_ = true;
+    thread_ = std::thread(&gif_writer::encode_frames, this);
     return true;
-}
-
-void gif_writer::take_rectangle(const uint8_t* frame, int top, int bottom, int left, int right) {
-    // The picture rows and columns that show frame rows top..bottom and
-    // columns left..right: runs, as sampling never goes back.
-    int y0 = 0, y1 = height_ - 1, x0 = 0, x1 = width_ - 1;
-    while (source_row_[size_t(y0)] < top) ++y0;
-    while (source_row_[size_t(y1)] > bottom) --y1;
-    while (source_column_[size_t(x0)] < left) ++x0;
-    while (source_column_[size_t(x1)] > right) --x1;
-    rect_left_ = x0, rect_top_ = y0;
-    rect_width_ = x1 - x0 + 1, rect_height_ = y1 - y0 + 1;
-    rect_.resize(size_t(rect_width_) * rect_height_);
-    unchanged_.resize(rect_.size());
-    uint8_t* out = rect_.data();
-    uint8_t* same = unchanged_.data();
-    for (int y = y0; y <= y1; ++y, out += rect_width_, same += rect_width_) {
-        const int sy = source_row_[size_t(y)];
-        if (y > y0 && source_row_[size_t(y - 1)] == sy) {  // a row shown twice
-            std::memcpy(out, out - rect_width_, size_t(rect_width_));
-            std::memcpy(same, same - rect_width_, size_t(rect_width_));
-            continue;
-        }
-        const uint8_t* row = frame + sy * frame_width;
-        const uint8_t* before = previous_.data() + sy * frame_width;
-        for (int x = x0; x <= x1; ++x) {
-            const int sx = source_column_[size_t(x)];
-            out[x - x0] = row[sx];
-            same[x - x0] = row[sx] == before[sx];
-        }
-    }
 }
 
 bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error) {
@@ -78,10 +71,78 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
         error = "GIF not open";
         return false;
     }
-    uint8_t rgb[768];
-    for (int i = 0; i < 256; ++i) palette_rgb(palette, i, &rgb[i * 3]);
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return waiting_ < queue_length || !error_.empty(); });
+    if (!error_.empty()) {
+        error = error_;
+        return false;
+    }
+    waiting_frame& slot = queue_[(first_ + waiting_) % queue_length];
+    slot.pixels.assign(frame, frame + frame_width * frame_height);
+    for (int i = 0; i < 256; ++i) palette_rgb(palette, i, &slot.rgb[i * 3]);
+    slot.hundredths = hundredths;
+    ++waiting_;
+    ++frames_;
+    hold.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+void gif_writer::encode_frames() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [&] { return waiting_ > 0 || ending_; });
+        if (waiting_ == 0) return;
+        // The frame stays in its slot, which add leaves alone, until done.
+        const waiting_frame& frame = queue_[first_];
+        if (error_.empty() && !dropping_) {
+            hold.unlock();
+            std::string error;
+            const bool written = encode(frame, error);
+            hold.lock();
+            if (!written) error_ = error;
+        }
+        first_ = (first_ + 1) % queue_length;
+        --waiting_;
+        changed_.notify_all();
+    }
+}
+
+void gif_writer::take_rectangle(const uint8_t* frame, int top, int bottom, int left, int right, int transparent) {
+    // The picture rows that show frame rows top..bottom: a run, as sampling
+    // never goes back. Each frame column is `scale_` picture columns.
+    int y0 = 0, y1 = height_ - 1;
+    while (source_row_[size_t(y0)] < top) ++y0;
+    while (source_row_[size_t(y1)] > bottom) --y1;
+    rect_left_ = left * scale_, rect_top_ = y0;
+    rect_width_ = (right - left + 1) * scale_, rect_height_ = y1 - y0 + 1;
+    rect_.resize(size_t(rect_width_) * rect_height_);
+    uint8_t* out = rect_.data();
+    for (int y = y0; y <= y1; ++y, out += rect_width_) {
+        const int sy = source_row_[size_t(y)];
+        if (y > y0 && source_row_[size_t(y - 1)] == sy) {  // a row shown twice
+            std::memcpy(out, out - rect_width_, size_t(rect_width_));
+            continue;
+        }
+        const uint8_t* row = frame + sy * frame_width;
+        const uint8_t* before = previous_.data() + sy * frame_width;
+        if (transparent >= 0) {
+            for (int x = left; x <= right; ++x) out[x - left] = row[x] == before[x] ? uint8_t(transparent) : row[x];
+        } else {
+            std::memcpy(out, row + left, size_t(right - left + 1));
+        }
+        // Wider pictures repeat each column, from the right so as to read
+        // before writing over.
+        if (scale_ > 1)
+            for (int x = right - left; x >= 0; --x) std::memset(out + x * scale_, out[x], size_t(scale_));
+    }
+}
+
+bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
+    const uint8_t* frame = waiting.pixels.data();
+    const uint8_t* rgb = waiting.rgb;
     bytes_.clear();
-    if (frames_ == 0) {
+    if (encoded_ == 0) {
         const char* header = "GIF89a";  // delays and looping need 89a
         bytes_.insert(bytes_.end(), header, header + 6);
         put16(bytes_, width_);
@@ -91,18 +152,22 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
         // Loop for ever.
         const char* loop = "\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00";
         bytes_.insert(bytes_.end(), loop, loop + 19);
-        std::memcpy(global_rgb_, rgb, sizeof rgb);
+        std::memcpy(global_rgb_, rgb, sizeof global_rgb_);
     }
-    const bool local_colours = std::memcmp(global_rgb_, rgb, sizeof rgb) != 0;
+    const bool local_colours = std::memcmp(global_rgb_, rgb, sizeof global_rgb_) != 0;
 
     // A frame in the colours last shown stores only the rectangle that
-    // changed, and may leave its unchanged pixels transparent: any index
-    // that none of the changed pixels needs. With other colours every
-    // pixel changes.
+    // changed. With other colours every pixel changes.
     int top = 0, bottom = frame_height - 1, left = 0, right = frame_width - 1;
     int transparent = -1;
-    if (frames_ > 0 && std::memcmp(shown_rgb_, rgb, sizeof rgb) == 0) {
-        bool used[256] = {};
+    if (encoded_ > 0 && std::memcmp(shown_rgb_, rgb, sizeof shown_rgb_) == 0) {
+        // The unchanged pixels inside may be left transparent, as an index
+        // no changed pixel needs (there is none when all 256 are). That
+        // codes shorter where it makes fewer runs of one value: where the
+        // unchanged part is detailed, not where it is plain background.
+        // The runs are counted between each row's first and last change.
+        uint8_t used[256] = {};  // by the changed pixels
+        long plain_runs = 0, transparent_runs = 0;
         top = frame_height, bottom = -1, left = frame_width, right = -1;
         for (int y = 0; y < frame_height; ++y) {
             const uint8_t* row = frame + y * frame_width;
@@ -111,33 +176,26 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
             int first = 0, last = frame_width - 1;
             while (row[first] == before[first]) ++first;
             while (row[last] == before[last]) --last;
-            for (int x = first; x <= last; ++x)
-                if (row[x] != before[x]) used[row[x]] = true;
+            used[row[first]] = 1;
+            for (int x = first + 1; x <= last; ++x) {
+                const int was = row[x - 1] != before[x - 1], is = row[x] != before[x], same = row[x] == row[x - 1];
+                used[row[x]] |= uint8_t(is);
+                plain_runs += 1 - same;
+                transparent_runs += (was | is) & ((was ^ is) | (1 - same));
+            }
             top = std::min(top, y), bottom = y;
             left = std::min(left, first), right = std::max(right, last);
         }
         if (bottom < 0) top = bottom = left = right = 0;  // unchanged: one pixel keeps the pace
-        const bool* unused = std::find(used, used + 256, false);
-        if (unused != used + 256) transparent = int(unused - used);
+        const uint8_t* unused = std::find(used, used + 256, 0);
+        if (unused != used + 256 && transparent_runs < plain_runs) transparent = int(unused - used);
     }
-
-    static const int mode = getenv("GIFMODE") ? atoi(getenv("GIFMODE")) : 0;
-    take_rectangle(frame, top, bottom, left, right);
-    image_.clear();
-    if (mode == 1 || transparent < 0) {
-        lzw_.encode(rect_.data(), rect_.size(), image_);
-        transparent = -1;
-    } else if (mode == 2) {
-        for (size_t i = 0; i < rect_.size(); ++i) if (unchanged_[i]) rect_[i] = uint8_t(transparent);
-        lzw_.encode(rect_.data(), rect_.size(), image_);
-    } else {
-        lzw_.encode(rect_.data(), unchanged_.data(), uint8_t(transparent), rect_.size(), image_);
-    }
+    take_rectangle(frame, top, bottom, left, right, transparent);
 
     // Graphic control: keep the picture (disposal 1), the delay, and the
     // transparent index if any.
     bytes_.insert(bytes_.end(), {0x21, 0xf9, 4, uint8_t(1 << 2 | (transparent >= 0 ? 1 : 0))});
-    put16(bytes_, hundredths);
+    put16(bytes_, waiting.hundredths);
     bytes_.insert(bytes_.end(), {uint8_t(transparent >= 0 ? transparent : 0), 0});
 
     bytes_.push_back(0x2c);
@@ -145,16 +203,13 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
     put16(bytes_, rect_top_);
     put16(bytes_, rect_width_);
     put16(bytes_, rect_height_);
-    bytes_.push_back(local_colours ? 0x87 : 0);
+    bytes_.push_back(local_colours ? 0x87 : 0);  // a local table of 256 colours
     if (local_colours) bytes_.insert(bytes_.end(), rgb, rgb + 768);
-    bytes_.insert(bytes_.end(), image_.begin(), image_.end());
-    if (!out_->write(bytes_.data(), bytes_.size(), error)) {
-        open_ = false;
-        return false;
-    }
+    lzw_.encode(rect_.data(), rect_.size(), bytes_);
+    if (!out_->write(bytes_.data(), bytes_.size(), error)) return false;
     std::memcpy(previous_.data(), frame, previous_.size());
-    std::memcpy(shown_rgb_, rgb, sizeof rgb);
-    ++frames_;
+    std::memcpy(shown_rgb_, rgb, sizeof shown_rgb_);
+    ++encoded_;
     return true;
 }
 
@@ -164,6 +219,11 @@ bool gif_writer::finish(std::string& error) {
         return false;
     }
     open_ = false;
+    stop();
+    if (!error_.empty()) {
+        error = error_;
+        return false;
+    }
     if (frames_ == 0) {
         error = "no frames to write";
         return false;
