@@ -19,7 +19,7 @@ struct played_gif {
     std::vector<int> delays;                  // hundredths of a second, per frame
     std::vector<std::vector<uint8_t>> rgb;    // width x height x 3, per frame
     long partial_frames = 0;                  // images smaller than the picture
-    long transparent_frames = 0;              // images with a transparent index
+    std::vector<int> transparent;             // per frame, its transparent index or -1
 };
 
 // keep_pictures false: only the sizes, delays and loop flag; `shown`, if
@@ -63,7 +63,7 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
             return out;
         }
         out.partial_frames += d.Width < out.width || d.Height < out.height;
-        out.transparent_frames += control.TransparentColor != NO_TRANSPARENT_COLOR;
+        out.transparent.push_back(control.TransparentColor);
         const std::vector<uint8_t> before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<uint8_t>();
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {

@@ -77,7 +77,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "gif_probe: %s: %s\n", argv[1], wrong.c_str());
             return 1;
         }
-        std::printf("%ld %ld\n", g.partial_frames, g.transparent_frames);
+        std::printf("%ld %ld\n", g.partial_frames, long(g.transparent.size()) - std::count(g.transparent.begin(), g.transparent.end(), -1));
     }
     return 0;
 }

@@ -161,13 +161,7 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
     int top = 0, bottom = frame_height - 1, left = 0, right = frame_width - 1;
     int transparent = -1;
     if (encoded_ > 0 && std::memcmp(shown_rgb_, rgb, sizeof shown_rgb_) == 0) {
-        // The unchanged pixels inside may be left transparent, as an index
-        // no changed pixel needs (there is none when all 256 are). That
-        // codes shorter where it makes fewer runs of one value: where the
-        // unchanged part is detailed, not where it is plain background.
-        // The runs are counted between each row's first and last change.
         uint8_t used[256] = {};  // by the changed pixels
-        long plain_runs = 0, transparent_runs = 0;
         top = frame_height, bottom = -1, left = frame_width, right = -1;
         for (int y = 0; y < frame_height; ++y) {
             const uint8_t* row = frame + y * frame_width;
@@ -176,19 +170,30 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
             int first = 0, last = frame_width - 1;
             while (row[first] == before[first]) ++first;
             while (row[last] == before[last]) --last;
-            used[row[first]] = 1;
-            for (int x = first + 1; x <= last; ++x) {
-                const int was = row[x - 1] != before[x - 1], is = row[x] != before[x], same = row[x] == row[x - 1];
-                used[row[x]] |= uint8_t(is);
-                plain_runs += 1 - same;
-                transparent_runs += (was | is) & ((was ^ is) | (1 - same));
-            }
+            for (int x = first; x <= last; ++x) used[row[x]] |= uint8_t(row[x] != before[x]);
             top = std::min(top, y), bottom = y;
             left = std::min(left, first), right = std::max(right, last);
         }
         if (bottom < 0) top = bottom = left = right = 0;  // unchanged: one pixel keeps the pace
+
+        // The unchanged pixels inside may be left transparent, as an index
+        // no changed pixel needs (there is none when all 256 are). That
+        // codes shorter where it makes fewer runs of one value: where the
+        // unchanged part is detailed, not where it is plain background.
         const uint8_t* unused = std::find(used, used + 256, 0);
-        if (unused != used + 256 && transparent_runs < plain_runs) transparent = int(unused - used);
+        if (unused != used + 256) {
+            long plain_runs = 0, transparent_runs = 0;
+            for (int y = top; y <= bottom; ++y) {
+                const uint8_t* row = frame + y * frame_width;
+                const uint8_t* before = previous_.data() + y * frame_width;
+                for (int x = left + 1; x <= right; ++x) {
+                    const int was = row[x - 1] != before[x - 1], is = row[x] != before[x], same = row[x] == row[x - 1];
+                    plain_runs += 1 - same;
+                    transparent_runs += (was | is) & ((was ^ is) | (1 - same));
+                }
+            }
+            if (transparent_runs < plain_runs) transparent = int(unused - used);
+        }
     }
     take_rectangle(frame, top, bottom, left, right, transparent);
 
