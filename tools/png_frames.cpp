@@ -1,5 +1,8 @@
 #include "png_frames.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cerrno>
@@ -30,7 +33,36 @@ bool png_frames::open(const std::string& folder, std::string& error) {
 }
 
 bool png_frames::add(long n, const uint8_t* frame, const palettetype& palette, int scale, std::string& error) {
-    return write_frame_png(stage_ + "/" + frame_name(n), frame, palette, scale, true, error);
+    if (!encode_frame_png(frame, palette, scale, true, encoded_, error)) return false;
+    // The hidden folder is ours alone: each frame is written straight in,
+    // and all are synced at once before they are moved into place.
+    const std::string name = stage_ + "/" + frame_name(n);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    bool ok = fd >= 0;
+    for (size_t at = 0; ok && at < encoded_.size();) {
+        const ssize_t done = ::write(fd, encoded_.data() + at, encoded_.size() - at);
+        if (done < 0 && errno == EINTR) continue;
+        ok = done > 0;
+        at += ok ? size_t(done) : 0;
+    }
+    const int code = errno;
+    if (fd >= 0 && close(fd) != 0 && ok && errno != EINTR) ok = false;
+    if (!ok) error = std::string("cannot write file: ") + std::strerror(ok ? errno : code);
+    return ok;
+}
+
+bool png_frames::sync(long count, std::string& error) {
+    for (long n = 0; n < count; ++n) {
+        const int fd = ::open((stage_ + "/" + frame_name(n)).c_str(), O_RDONLY | O_CLOEXEC);
+        const bool ok = fd >= 0 && fsync(fd) == 0;
+        const int code = errno;
+        if (fd >= 0) close(fd);
+        if (!ok) {
+            error = std::string("cannot write file: ") + std::strerror(code);
+            return false;
+        }
+    }
+    return true;
 }
 
 bool png_frames::commit(long count, std::string& error) {
@@ -39,6 +71,7 @@ bool png_frames::commit(long count, std::string& error) {
             error = folder_ + "/" + frame_name(n) + ": " + error;
             return false;
         }
+    if (!sync(count, error)) return false;
     for (long n = 0; n < count; ++n)
         if (!install_output(stage_ + "/" + frame_name(n), folder_ + "/" + frame_name(n), error)) {
             error = folder_ + "/" + frame_name(n) + ": " + error;

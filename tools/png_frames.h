@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 #include "colour/palclass.h"
 
 class png_frames {
@@ -26,5 +27,8 @@ class png_frames {
     static std::string frame_name(long n);
 
   private:
+    bool sync(long count, std::string& error);  // the frames written so far, to the disk
+
     std::string folder_, stage_;
+    std::vector<uint8_t> encoded_;  // one frame's file
 };
