@@ -1,10 +1,15 @@
 // The --png frames of a recording: each written, as it comes, into a
 // hidden folder inside the destination, and moved into place only once
 // every frame is written, so that a run that fails part way changes none
-// of the files already there.
+// of the files already there. Frames are encoded on a few threads of
+// their own while the caller makes the next ones.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "colour/palclass.h"
 
@@ -16,7 +21,9 @@ class png_frames {
     ~png_frames() { abandon(); }
 
     bool open(const std::string& folder, std::string& error);
-    // Writes frame n (from 0) as FOLDER/frameNNNNN.png to be.
+    // Takes frame n (from 0), to be FOLDER/frameNNNNN.png. A frame that
+    // could not be written before is reported here or by commit; the error
+    // names it.
     bool add(long n, const uint8_t* frame, const palettetype& palette, int scale, std::string& error);
     // Moves frames 0 to count - 1 into place, by the rules of output_file,
     // once every one of their names is known to be writable.
@@ -27,8 +34,23 @@ class png_frames {
     static std::string frame_name(long n);
 
   private:
-    bool sync(long count, std::string& error);  // the frames written so far, to the disk
+    struct waiting_frame {
+        long n;
+        std::vector<uint8_t> pixels;
+        palettetype palette;
+        int scale;
+    };
+
+    void encode_frames();  // each thread
+    bool write(const waiting_frame& frame, std::vector<uint8_t>& encoded, std::string& error) const;
+    void stop();
+    bool sync(long count, std::string& error);  // the frames written, to the disk
 
     std::string folder_, stage_;
-    std::vector<uint8_t> encoded_;  // one frame's file
+    std::mutex lock_;
+    std::condition_variable changed_;
+    std::deque<waiting_frame> queue_;
+    bool ending_ = false;
+    std::string error_;  // the first frame that could not be written, and why
+    std::vector<std::thread> threads_;
 };
