@@ -114,7 +114,7 @@ bool png_frames::sync(long count, std::string& error) {
         const int code = errno;
         if (fd >= 0) close(fd);
         if (!ok) {
-            error = std::string("cannot write file: ") + std::strerror(code);
+            error = folder_ + "/" + frame_name(n) + ": cannot write file: " + std::strerror(code);
             return false;
         }
     }
