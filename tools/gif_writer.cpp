@@ -180,10 +180,11 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
         // no changed pixel needs (there is none when all 256 are). That
         // codes shorter where it makes fewer runs of one value: where the
         // unchanged part is detailed, not where it is plain background.
+        // Every fourth row tells.
         const uint8_t* unused = std::find(used, used + 256, 0);
         if (unused != used + 256) {
             long plain_runs = 0, transparent_runs = 0;
-            for (int y = top; y <= bottom; ++y) {
+            for (int y = top; y <= bottom; y += 4) {
                 const uint8_t* row = frame + y * frame_width;
                 const uint8_t* before = previous_.data() + y * frame_width;
                 for (int x = left + 1; x <= right; ++x) {
