@@ -84,17 +84,16 @@ bool png_frames::write(const waiting_frame& frame, std::vector<uint8_t>& encoded
     // and all are synced before they are moved into place.
     const std::string name = stage_ + "/" + frame_name(frame.n);
     const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    bool ok = fd >= 0;
-    for (size_t at = 0; ok && at < encoded.size();) {
+    int code = fd < 0 ? errno : 0;
+    for (size_t at = 0; code == 0 && at < encoded.size();) {
         const ssize_t done = ::write(fd, encoded.data() + at, encoded.size() - at);
         if (done < 0 && errno == EINTR) continue;
-        ok = done > 0;
-        at += ok ? size_t(done) : 0;
+        if (done <= 0) code = done < 0 ? errno : EIO;
+        else at += size_t(done);
     }
-    const int code = errno;
-    if (fd >= 0 && close(fd) != 0 && ok && errno != EINTR) ok = false;
-    if (!ok) error = std::string("cannot write file: ") + std::strerror(ok ? errno : code);
-    return ok;
+    if (fd >= 0 && close(fd) != 0 && errno != EINTR && code == 0) code = errno;
+    if (code != 0) error = std::string("cannot write file: ") + std::strerror(code);
+    return code == 0;
 }
 
 void png_frames::stop() {
