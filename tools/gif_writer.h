@@ -17,8 +17,11 @@ class output_file;
 // delays run 5, 6, 5, 6, ... with an occasional 5, 5, averaging 5.49.
 int tick_frame_delay(long n);
 
-// Frames are encoded and written on a thread of the writer's own while the
-// caller makes the next ones; a few wait at most.
+// Each frame stores only the rectangle that changed since the one before,
+// its unchanged pixels transparent where that codes shorter; only that
+// frame is kept, never the animation. Frames are encoded and written on a
+// thread of the writer's own while the caller makes the next ones; a few
+// wait at most.
 class gif_writer {
   public:
     gif_writer() = default;
