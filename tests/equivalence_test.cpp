@@ -40,10 +40,10 @@ struct buffers {
 
 // Where two sets of buffers first differ, for the failure message.
 std::string first_difference(const buffers& a, const buffers& b) {
-    for (int p = 0; p < screen_bytes; ++p)
+    for (size_t p = 0; p < a.frame.size(); ++p)
         if (a.frame[p] != b.frame[p] || a.high[p] != b.high[p] || a.low[p] != b.low[p]) {
             char text[120];
-            std::snprintf(text, sizeof text, "pixel (%d, %d): colour %d / %d, depth %d / %d", p % 320, p / 320,
+            std::snprintf(text, sizeof text, "pixel (%zu, %zu): colour %d / %d, depth %d / %d", p % 320, p / 320,
                           a.frame[p], b.frame[p], a.high[p] * 256 + a.low[p], b.high[p] * 256 + b.low[p]);
             return text;
         }
@@ -113,7 +113,7 @@ template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scr
     cls();
     if (scribbled) {
         random_source r(seed);
-        for (int p = 0; p < screen_bytes; ++p) {
+        for (size_t p = 0; p < ours.frame.size(); ++p) {
             ours.frame[p] = static_cast<uint8_t>(r.next());
             ours.high[p] = static_cast<uint8_t>(r.in(0, 3) == 0 ? 0xFF : r.in(0, 8));
             ours.low[p] = static_cast<uint8_t>(r.next());
@@ -240,7 +240,7 @@ TEST(SamePixels, HiddenAlongSharedEdges) {
         std::vector<std::vector<pointtype<int16_t>>> plates;
         for (int j = 0; j < rows; ++j)
             for (int i = 0; i < columns; ++i) {
-                auto at = [&](int di, int dj) { return grid[(j + dj) * (columns + 1) + i + di]; };
+                auto at = [&](int di, int dj) { return grid[size_t((j + dj) * (columns + 1) + i + di)]; };
                 if (r.one_in(4)) {
                     plates.push_back({at(0, 0), at(1, 0), at(1, 1)});
                     plates.push_back({at(0, 0), at(1, 1), at(0, 1)});

@@ -71,7 +71,7 @@ TEST_F(Polygon, SquareHasASinglePixelTopRowInEitherDirection) {
 
 TEST_F(Polygon, FewerThanThreeCornersDrawNothing) {
     pointtype<int16_t> tri[] = {pt(2, 0), pt(8, 3), pt(0, 6)};
-    for (int16_t n : {2, 1, 0, -1, -32768}) polygon3d(tri, n, 5);
+    for (int n : {2, 1, 0, -1, -32768}) polygon3d(tri, static_cast<int16_t>(n), 5);
     EXPECT_EQ(drawn_pixels(), 0);
 }
 

@@ -416,13 +416,13 @@ TEST_F(Draw, AverageDepthsOfEveryCornerCount) {
     s.corner = new pointtype<float>[corners];
     for (int n = 0; n < corners; ++n) s.corner[n].init(1000, 1000, z[n]);  // off the screen
     s.numplates = 6 * 4;
-    s.plate = new platetype[s.numplates];
+    s.plate = new platetype[size_t(s.numplates)];
     std::vector<int16_t> expected;
     for (int16_t m = 0; m < s.numplates; ++m) {
-        uint16_t count = static_cast<uint16_t>(m % 6 + 1);
+        const auto count = static_cast<int16_t>(m % 6 + 1);
         s.plate[m].init(count);
         float sum = 0.0f;
-        for (uint16_t c = 0; c < count; ++c) {
+        for (int16_t c = 0; c < count; ++c) {
             s.plate[m].corner[c] = &s.corner[(m * 5 + c * 3) % corners];
             sum = s.plate[m].corner[c]->z + sum;
         }
