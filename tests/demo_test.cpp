@@ -193,7 +193,7 @@ TEST(Prepare, ColourBandsAndThrows) {
     for (auto* s : {&even, &odd, &wraps}) s->freeme();
 }
 
-TEST_F(DemoRun, ConformanceStyleRunEndsAfterTheFrameLimit) {
+TEST_F(DemoRun, RunEndsAfterTheFrameLimit) {
     write_data_files();
     EXPECT_EQ(run({}, 20), 0);
     ASSERT_EQ(frames.size(), 20u);

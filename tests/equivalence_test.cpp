@@ -408,7 +408,8 @@ TEST(SamePixels, RandomShapes) {
 }
 
 namespace {
-std::vector<headless::frame_input> conformance_input() {
+// The input script the golden frames were recorded with.
+std::vector<headless::frame_input> golden_frames_input() {
     auto text = read_file(QUORVEX_TEST_DATA "/input.txt");
     std::vector<headless::frame_input> script;
     std::string error;
@@ -444,7 +445,7 @@ void compare_replays(const std::vector<headless::frame_input>& script,
 // matches the plain one, and the replay is the demo itself (its frames are
 // the ones the headless demo presents).
 TEST(SamePixels, DemoFrames) {
-    auto script = conformance_input();
+    auto script = golden_frames_input();
     ASSERT_EQ(script.size(), 600u);
     std::vector<std::vector<uint8_t>> replayed;
     compare_replays(script, nullptr, QUORVEX_TEST_DATA "/ball.s3d", &replayed);

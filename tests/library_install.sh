@@ -4,14 +4,14 @@
 # compiled on its own, examples/draw-shape built against the install with
 # find_package and with pkg-config flags, and once more with the source tree
 # added by add_subdirectory. Every build draws the same pictures, byte for
-# byte, as the library built here (draw_reference).
-# usage: library_install.sh CMAKE BUILD_DIR SOURCE_DIR CXX DRAW_REFERENCE S3D
+# byte, as the library built here (draw_as_built).
+# usage: library_install.sh CMAKE BUILD_DIR SOURCE_DIR CXX DRAW_AS_BUILT S3D
 set -euo pipefail
 cmake=$1
 build=$(realpath "$2")
 source=$(realpath "$3")
 cxx=$4
-reference=$5
+as_built=$5
 s3d=$6
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -77,11 +77,11 @@ n=0
 for angles in "" "1.1 -0.4 2.5"; do
   n=$((n + 1))
   # The example's own angles when none are given.
-  "$reference" "$work/house.s3d" "$build/basics.plt" "$work/ref$n.ppm" ${angles:-0.3 0.7 0.2}
-  cmp -s "$work/ref$n.ppm" "$work/black.ppm" && fail "the reference picture is empty"
+  "$as_built" "$work/house.s3d" "$build/basics.plt" "$work/built$n.ppm" ${angles:-0.3 0.7 0.2}
+  cmp -s "$work/built$n.ppm" "$work/black.ppm" && fail "the picture drawn as built here is empty"
   for consumer in by-package/draw-shape by-pkg-config sub/build/draw-shape; do
     "$work/$consumer" "$work/house.s3d" "$build/basics.plt" "$work/out.ppm" $angles
-    cmp "$work/out.ppm" "$work/ref$n.ppm" || fail "$consumer draws another picture (angles ${angles:-default})"
+    cmp "$work/out.ppm" "$work/built$n.ppm" || fail "$consumer draws another picture (angles ${angles:-default})"
   done
 done
 echo "installed library: $(wc -l < "$work/installed") headers; the example draws the same pictures three ways"

@@ -127,7 +127,7 @@ TEST_F(Polygon, AwkwardOutlinesStillEnd) {
     EXPECT_GT(drawn_pixels(), 0);
 }
 
-TEST_F(Line, Examples) {
+TEST_F(Line, PointsOfShallowSteepBackwardAndClippedLines) {
     struct plotted { int x, y, z; };
     struct { int16_t from[3], to[3]; std::vector<plotted> points; } cases[] = {
         {{0, 0, 0}, {4, 2, 8}, {{0, 0, 0}, {1, 1, 2}, {2, 1, 4}, {3, 2, 6}, {4, 2, 8}}},
