@@ -9,6 +9,7 @@
 #include "machine/adapter.h"
 #include "platform/headless.h"
 #include "platform/services.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using headless::frame_input;
@@ -22,8 +23,7 @@ class DemoRun : public ::testing::Test {
   protected:
     void SetUp() override {
         old_dir_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("quorvex_demo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = temp_folder(std::string("quorvex_demo_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);

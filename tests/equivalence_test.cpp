@@ -22,6 +22,7 @@
 #include "render/fast/hidden.h"
 #include "render/plain/plain.h"
 #include "render/plate.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -452,7 +453,7 @@ TEST(SamePixels, DemoFrames) {
     ASSERT_EQ(replayed.size(), 600u);
 
     fs::path old_dir = fs::current_path();
-    fs::path dir = fs::temp_directory_path() / "quorvex_equivalence_demo";
+    fs::path dir = temp_folder("quorvex_equivalence_demo");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(QUORVEX_TEST_DATA "/ball.s3d", dir / shape_file_name);

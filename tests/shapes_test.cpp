@@ -9,6 +9,7 @@
 #include "frame_fixture.h"
 #include "files/files.h"
 #include "shapes/shapes.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,8 @@ const std::vector<uint8_t> triangle_file = {
 };
 
 std::string temp_path(const char* name) {
-    fs::path dir = fs::temp_directory_path() / "quorvex_shapes_test";
-    fs::create_directories(dir);
-    return (dir / name).string();
+    static const scoped_temp_folder dir("quorvex_shapes_test");
+    return (dir.path / name).string();
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {

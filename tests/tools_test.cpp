@@ -14,6 +14,7 @@
 #include "gif_writer.h"
 #include "png_writer.h"
 #include "s3d_info.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +59,7 @@ std::vector<uint8_t> sharing_file() {
 }
 
 fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quorvex_tools_test_" + name);
+    fs::path dir = temp_folder("quorvex_tools_test_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
