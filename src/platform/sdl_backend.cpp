@@ -8,6 +8,9 @@
 #include <SDL_opengl.h>
 
 #include <signal.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <time.h>
 
 #include <algorithm>
@@ -46,6 +49,21 @@ std::deque<int> keys;
 int32_t motion_x = 0, motion_y = 0;
 uint8_t buttons_down = 0;
 uint8_t pressed_since = 0;  // so a click shorter than a frame is still seen
+
+// What the window surface shows (see present_surface).
+struct shown_picture {
+    bool valid = false;  // false: the whole window is made and sent again
+    SDL_Surface* surface = nullptr;
+    void* pixels = nullptr;
+    int surface_w = 0, surface_h = 0, pitch = 0;
+    int left = 0, top = 0, w = 0, h = 0;             // the picture in the window
+    std::vector<uint32_t> row;                        // pixels of one picture row
+    int first_column[adapter::width + 1] = {};        // first picture column showing each frame column
+    int first_row[adapter::height + 1] = {};          // and row
+    uint32_t lut[256] = {};                           // window pixel of each palette index
+    uint8_t frame[adapter::frame_bytes] = {};         // the frame on show
+};
+shown_picture shown;
 
 volatile std::sig_atomic_t signalled = 0;
 bool handlers_installed = false;
@@ -131,6 +149,10 @@ void pump_events() {
                 case SDL_MOUSEBUTTONUP: buttons_down &= static_cast<uint8_t>(~button_bit(e.button.button)); break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+                    // The server may have lost what the window showed.
+                    if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                        e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED)
+                        shown.valid = false;
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED && window) set_relative_mouse(true);
                     if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
                         set_relative_mouse(false);
@@ -365,49 +387,152 @@ void present_texture() {
 }
 
 // Nearest-neighbour scaling into the window surface: the largest picture of
-// the right shape, centred, black bars around it. Each frame row is made once
-// and copied to the further window rows that show it.
+// the right shape, centred, black bars around it. Writing the window's
+// millions of pixels is most of what presenting costs, and from one frame to
+// the next most of the picture (the black ground, balls that moved a little)
+// stays as it was; so the surface is kept as it was shown, and a frame
+// rewrites and sends only the runs of frame pixels that changed.
+// Frame pixels this close together are rewritten as one run.
+constexpr int run_gap = 8;
+
+// The picture's place and the column and row maps, for a new surface size.
+void lay_out(SDL_Surface* s) {
+    const double scale = std::min(double(s->w) / picture_width, double(s->h) / picture_height);
+    shown.w = std::clamp(static_cast<int>(picture_width * scale), 1, s->w);
+    shown.h = std::clamp(static_cast<int>(picture_height * scale), 1, s->h);
+    shown.left = (s->w - shown.w) / 2;
+    shown.top = (s->h - shown.h) / 2;
+    // Each window pixel shows the frame pixel under its centre.
+    shown.row.resize(static_cast<size_t>(shown.w));
+    for (int c = 0, x = 0; c <= adapter::width; ++c) {
+        while (x < shown.w && nearest_source(x, shown.w, adapter::width) < c) ++x;
+        shown.first_column[c] = x;
+    }
+    for (int r = 0, y = 0; r <= adapter::height; ++r) {
+        while (y < shown.h && nearest_source(y, shown.h, adapter::height) < r) ++y;
+        shown.first_row[r] = y;
+    }
+    shown.surface = s;
+    shown.pixels = s->pixels;
+    shown.surface_w = s->w;
+    shown.surface_h = s->h;
+    shown.pitch = s->pitch;
+}
+
+// Makes the stores of copy_out seen by others.
+void stores_done() {
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
+// Copies n pixels to the window's memory. Where the processor can, the
+// stores go past the cache: the X server reads that memory next, and a
+// store through the cache would first fetch each line it only overwrites.
+void copy_out(uint32_t* to, const uint32_t* from, int n) {
+#if defined(__SSE2__)
+    int i = 0;
+    for (; i < n && (reinterpret_cast<uintptr_t>(to + i) & 15) != 0; ++i) to[i] = from[i];
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    for (; i < n; ++i) to[i] = from[i];
+#else
+    std::memcpy(to, from, static_cast<size_t>(n) * 4);
+#endif
+}
+
+// Writes frame columns [a, b] of frame row r into every window row that
+// shows it; the window rectangle written, empty when none shows them.
+SDL_Rect write_run(SDL_Surface* s, const uint8_t* src, int r, int a, int b) {
+    const int x0 = shown.first_column[a], x1 = shown.first_column[b + 1];
+    const int y0 = shown.first_row[r], y1 = shown.first_row[r + 1];
+    if (x0 == x1 || y0 == y1) return {0, 0, 0, 0};
+    // Made once in a row that stays in the cache, then copied to each window
+    // row, so the window's memory is only written.
+    uint32_t* made = shown.row.data();
+    for (int c = a; c <= b; ++c) {
+        const uint32_t pixel = shown.lut[src[c]];
+        for (int x = shown.first_column[c]; x < shown.first_column[c + 1]; ++x) made[x] = pixel;
+    }
+    auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(shown.top + y0) * s->pitch +
+                  (shown.left + x0) * 4;
+    for (int y = y0; y < y1; ++y)
+        copy_out(reinterpret_cast<uint32_t*>(first + static_cast<ptrdiff_t>(y - y0) * s->pitch), made + x0, x1 - x0);
+    return {shown.left + x0, shown.top + y0, x1 - x0, y1 - y0};
+}
+
 void present_surface() {
     SDL_Surface* s = SDL_GetWindowSurface(window);  // made anew after a resize
     if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
-    const double scale = std::min(double(s->w) / picture_width, double(s->h) / picture_height);
-    const int w = std::clamp(static_cast<int>(picture_width * scale), 1, s->w);
-    const int h = std::clamp(static_cast<int>(picture_height * scale), 1, s->h);
-    const int left = (s->w - w) / 2, top = (s->h - h) / 2;
-
-    const SDL_Rect bars[4] = {{0, 0, s->w, top}, {0, top + h, s->w, s->h - top - h},
-                              {0, top, left, h}, {left + w, top, s->w - left - w, h}};
-    for (const SDL_Rect& bar : bars)
-        if (bar.w > 0 && bar.h > 0) SDL_FillRect(s, &bar, SDL_MapRGB(s->format, 0, 0, 0));
-
-    // Each window pixel shows the frame pixel under its centre.
-    static std::vector<uint16_t> column;  // frame column of each window column
-    if (column.size() != static_cast<size_t>(w)) {
-        column.resize(static_cast<size_t>(w));
-        for (int x = 0; x < w; ++x)
-            column[static_cast<size_t>(x)] = static_cast<uint16_t>(nearest_source(x, w, adapter::width));
+    if (s != shown.surface || s->pixels != shown.pixels || s->w != shown.surface_w || s->h != shown.surface_h ||
+        s->pitch != shown.pitch) {
+        lay_out(s);
+        shown.valid = false;
     }
     uint32_t lut[256];
     colour_lookup(s->format, lut);
+    if (std::memcmp(lut, shown.lut, sizeof lut) != 0) {
+        std::memcpy(shown.lut, lut, sizeof lut);
+        shown.valid = false;
+    }
 
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return;
-    auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(top) * s->pitch + left * 4;
-    const uint32_t* made = nullptr;
-    int made_from = -1;
-    for (int y = 0; y < h; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(first + static_cast<ptrdiff_t>(y) * s->pitch);
-        const int from = nearest_source(y, h, adapter::height);
-        if (from == made_from) {
-            std::memcpy(row, made, static_cast<size_t>(w) * 4);
-            continue;
-        }
-        const uint8_t* src = adapter::display_memory + from * adapter::width;
-        for (int x = 0; x < w; ++x) row[x] = lut[src[column[static_cast<size_t>(x)]]];
-        made = row;
-        made_from = from;
+    const uint8_t* frame = adapter::display_memory;
+    if (!shown.valid) {
+        const int w = shown.w, h = shown.h, left = shown.left, top = shown.top;
+        const SDL_Rect bars[4] = {{0, 0, s->w, top}, {0, top + h, s->w, s->h - top - h},
+                                  {0, top, left, h}, {left + w, top, s->w - left - w, h}};
+        for (const SDL_Rect& bar : bars)
+            if (bar.w > 0 && bar.h > 0) SDL_FillRect(s, &bar, SDL_MapRGB(s->format, 0, 0, 0));
+        for (int r = 0; r < adapter::height; ++r)
+            write_run(s, frame + r * adapter::width, r, 0, adapter::width - 1);
+        stores_done();
+        if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        SDL_UpdateWindowSurface(window);
+        std::memcpy(shown.frame, frame, sizeof shown.frame);
+        shown.valid = true;
+        return;
     }
+
+    // One rectangle per frame row that changed, from its first changed run
+    // to its last.
+    SDL_Rect sent[adapter::height];
+    int count = 0;
+    for (int r = 0; r < adapter::height; ++r) {
+        const uint8_t* now = frame + r * adapter::width;
+        uint8_t* was = shown.frame + r * adapter::width;
+        if (std::memcmp(now, was, adapter::width) == 0) continue;
+        int left_edge = -1, right_edge = -1;
+        for (int x = 0; x < adapter::width;) {
+            if (now[x] == was[x]) {
+                ++x;
+                continue;
+            }
+            const int a = x;
+            int b = x, same = 0;  // b: last changed column of the run
+            for (++x; x < adapter::width && same <= run_gap; ++x) {
+                if (now[x] != was[x]) {
+                    b = x;
+                    same = 0;
+                } else {
+                    ++same;
+                }
+            }
+            x = b + 1;
+            const SDL_Rect done = write_run(s, now, r, a, b);
+            if (done.w > 0) {
+                if (left_edge < 0) left_edge = done.x;
+                right_edge = done.x + done.w;
+            }
+        }
+        std::memcpy(was, now, adapter::width);
+        if (left_edge >= 0)
+            sent[count++] = {left_edge, shown.top + shown.first_row[r], right_edge - left_edge,
+                             shown.first_row[r + 1] - shown.first_row[r]};
+    }
+    stores_done();
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    SDL_UpdateWindowSurface(window);
+    if (count > 0) SDL_UpdateWindowSurfaceRects(window, sent, count);
 }
 
 }  // namespace
@@ -461,6 +586,8 @@ void close_display() {
     if (window) set_relative_mouse(false);
     close_renderer();
     surface_ready = false;
+    shown.valid = false;
+    shown.surface = nullptr;
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
     buttons_down = 0;

@@ -3,7 +3,8 @@
 # seen through screenshots (ImageMagick's import).
 # usage: window_test.sh CASE BUILD_DIR HELPER_DIR
 #   picture     the window, its title and size; the picture equals a frame of
-#               the headless run, letterboxed 4:3 after resizes; a key ends it
+#               the headless run, letterboxed 4:3 after resizes and after
+#               being hidden and shown again; a key ends it
 #   buttons     six right clicks leave a black picture, a left click brings a
 #               ball back, a quick click counts too
 #   close       the window's close request ends the demo normally
@@ -156,6 +157,13 @@ picture)
     shoot "resized-$size"
     check_picture "resized-$size" "${size%x*}" "${size#*x}" 240
   done
+  # Hidden and shown again, the window has lost what it showed: it must be
+  # drawn whole again, not only where the frame changes.
+  xdotool windowunmap --sync "$window" && xdotool windowmap --sync "$window" || fail "cannot hide and show the window"
+  xdotool windowfocus --sync "$window" || xdotool windowfocus "$window"
+  wait_frames 3
+  shoot remapped
+  check_picture remapped 641 479 240
   match_pictures
   xdotool key space
   end_demo 0
