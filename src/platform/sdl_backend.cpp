@@ -14,6 +14,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdint>
@@ -81,10 +82,6 @@ void install_signal_handlers() {
     sigaction(SIGTERM, &sa, nullptr);
 }
 
-bool env_is(const char* name, const char* value) {
-    const char* v = std::getenv(name);
-    return v && SDL_strcasecmp(v, value) == 0;
-}
 
 uint8_t button_bit(uint8_t sdl_button) {
     switch (sdl_button) {
@@ -189,14 +186,42 @@ bool renderer_is_software_opengl() {
     return false;
 }
 
-// Largest whole multiple of the picture that fits the desktop with a margin.
+// A malformed setting is named once on standard error, and the demo goes on.
+void warn(const std::string& what) { std::fprintf(stderr, "quorvex: %s\n", what.c_str()); }
+
+// The value of a setting that takes one of two words; `fallback` (with a
+// warning) for any other value, and when it is unset or empty.
+bool env_choice(const char* name, const char* yes, const char* no, bool fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    if (SDL_strcasecmp(v, yes) == 0) return true;
+    if (SDL_strcasecmp(v, no) == 0) return false;
+    warn(std::string(name) + "=" + v + " is neither " + yes + " nor " + no + "; ignored");
+    return fallback;
+}
+
+// The window's multiple of the picture: QUORVEX_SCALE when it fits the
+// display, else the largest whole multiple that fits nine tenths of the
+// desktop.
 int window_scale(int picture_height) {
-    if (const char* s = std::getenv("QUORVEX_SCALE")) {
-        const long k = std::strtol(s, nullptr, 10);
-        if (k >= 1 && k <= 64) return static_cast<int>(k);
+    SDL_Rect usable, whole;
+    const bool have_usable = SDL_GetDisplayUsableBounds(0, &usable) == 0 || SDL_GetDisplayBounds(0, &usable) == 0;
+    const bool have_whole = SDL_GetDisplayBounds(0, &whole) == 0;
+    if (const char* s = std::getenv("QUORVEX_SCALE"); s && *s) {
+        char* end = nullptr;
+        const long k = std::strtol(s, &end, 10);
+        if (*end != '\0' || k < 1 || k > 64) {
+            warn(std::string("QUORVEX_SCALE=") + s + " is not a whole number from 1 to 64; ignored");
+        } else if (have_whole && (k * picture_width > whole.w || k * picture_height > whole.h)) {
+            const int fits = std::max(1, std::min(whole.w / picture_width, whole.h / picture_height));
+            warn(std::string("QUORVEX_SCALE=") + s + " makes a window larger than the " + std::to_string(whole.w) +
+                 "x" + std::to_string(whole.h) + " display; using " + std::to_string(fits));
+            return fits;
+        } else {
+            return static_cast<int>(k);
+        }
     }
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) return 1;
+    if (!have_usable) return 1;
     const int kw = usable.w * 9 / 10 / picture_width;
     const int kh = usable.h * 9 / 10 / picture_height;
     return std::max(1, std::min(kw, kh));
@@ -283,7 +308,10 @@ void trace_open() {
     const char* path = std::getenv("QUORVEX_TRACE");
     if (!path || !*path || trace.file) return;
     trace.file = std::fopen(path, "w");
-    if (!trace.file) return;
+    if (!trace.file) {
+        warn(std::string("QUORVEX_TRACE=") + path + ": " + std::strerror(errno) + "; no frame log");
+        return;
+    }
     std::setvbuf(trace.file, nullptr, _IOLBF, 0);  // whole lines, readable while running
     int w = 0, h = 0;
     SDL_RendererInfo info{};
@@ -556,12 +584,12 @@ bool open_display() {
         video_ready = true;
     }
 
-    picture_height = env_is("QUORVEX_ASPECT", "off") ? adapter::height : corrected_height;
+    picture_height = env_choice("QUORVEX_ASPECT", "on", "off", true) ? corrected_height : adapter::height;
     const int k = window_scale(picture_height);
     // Hidden until a way to draw is settled: trying an OpenGL renderer makes
     // SDL replace the window with a new one.
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN;
-    if (env_is("QUORVEX_FULLSCREEN", "1")) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (env_choice("QUORVEX_FULLSCREEN", "1", "0", false)) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
 
     window = SDL_CreateWindow("quorvex", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, k * picture_width,
                               k * picture_height, flags);

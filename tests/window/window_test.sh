@@ -14,6 +14,8 @@
 #   recording   a screenshot of the window at 320x240 and 640x480 equals,
 #               pixel for pixel, quorvex-record's picture of the same frame
 #               at the same size
+#   settings    a setting the demo cannot use gives one warning line and the
+#               demo goes on
 #   no-display  without a display: non-zero exit and one line on stderr
 # Exits 0 on success, 1 on failure, 77 (skipped) where Xvfb cannot run.
 # With WINDOW_TEST_SHOTS=DIR the screenshots are kept there.
@@ -255,6 +257,49 @@ recording)
         "$(compare -metric AE "$work/x$scale.png" "$picture" null: 2>&1) pixels"
     echo "$size: the window shows recorded picture $frame exactly"
   done
+  ;;
+settings)
+  need_tools
+  # A setting the demo cannot use is named in one line on standard error and
+  # the demo goes on: setting, expected window on 1920x1080, what the line says.
+  screen 1920x1080
+  while read -r setting expected says; do
+    [ "$setting" = QUORVEX_DATA=file ] && setting="QUORVEX_DATA=$build/basics.plt"
+    if [ "$setting" = QUORVEX_TRACE=unwritable ]; then
+      # No frame log to wait on: a second of frames instead.
+      setting="QUORVEX_TRACE=$work/none/trace"
+      (cd "$build" && exec env "$setting" ./quorvex > "$work/out" 2> "$work/err") &
+      demo=$!
+      poll 60 found_window && [ -n "$window" ] || fail "with $setting: no window"
+      xdotool windowfocus --sync "$window" || xdotool windowfocus "$window"
+      sleep 1
+    else
+      start_demo "$setting"
+      shoot setting
+      check_picture setting "${expected%x*}" "${expected#*x}" 240
+      match_pictures
+      pending_pictures=()
+    fi
+    [ "$(size_of)" = "$expected" ] || fail "with $setting: window $(size_of), expected $expected"
+    xdotool key space
+    poll 60 eval '! kill -0 "$demo" 2> /dev/null' || fail "with $setting: still running after a key"
+    wait "$demo"; status=$?; demo=
+    [ "$status" -eq 0 ] || fail "with $setting: exit status $status"
+    [ "$(wc -l < "$work/err")" -eq 1 ] && grep -qF "quorvex: ${setting%%=*}=" "$work/err" &&
+      grep -qF "$says" "$work/err" || fail "with $setting: expected one line saying '$says'"
+    echo "$setting: $(cat "$work/err")"
+    : > "$work/err"
+  done <<'EOF'
+QUORVEX_SCALE=64 1280x960 larger than the 1920x1080 display; using 4
+QUORVEX_SCALE=5 1280x960 larger than the 1920x1080 display; using 4
+QUORVEX_SCALE=0 1280x960 not a whole number from 1 to 64
+QUORVEX_SCALE=2x 1280x960 not a whole number from 1 to 64
+QUORVEX_SCALE=99999999999999999999 1280x960 not a whole number from 1 to 64
+QUORVEX_ASPECT=square 1280x960 neither on nor off
+QUORVEX_FULLSCREEN=yes 1280x960 neither 1 nor 0
+QUORVEX_DATA=file 1280x960 not a folder
+QUORVEX_TRACE=unwritable 1280x960 no frame log
+EOF
   ;;
 no-display)
   # No display named at all, and a display where no server listens.
