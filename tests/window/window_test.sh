@@ -300,6 +300,14 @@ QUORVEX_FULLSCREEN=yes 1280x960 neither 1 nor 0
 QUORVEX_DATA=file 1280x960 not a folder
 QUORVEX_TRACE=unwritable 1280x960 no frame log
 EOF
+  # Both data files missing: one line each, as the README says, then status 3.
+  mkdir "$work/empty"
+  status=0
+  (cd "$work/empty" && exec timeout 60 env -u QUORVEX_DATA "$build/quorvex" > "$work/out" 2> "$work/err") || status=$?
+  [ "$status" -eq 3 ] || fail "without data files: exit status $status, expected 3"
+  printf 'quorvex: basics.plt: cannot open file; every colour stays black\nquorvex: SPHERE2.S3D: cannot open file\n' |
+    cmp -s - "$work/err" || fail "without data files: not the two documented lines"
+  : > "$work/err"
   ;;
 no-display)
   # No display named at all, and a display where no server listens.
