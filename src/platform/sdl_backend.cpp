@@ -30,6 +30,7 @@
 #include "machine/picture.h"
 #include "machine/tick_clock.h"
 #include "platform/platform.h"
+#include "platform/x11_window.h"
 
 namespace platform {
 namespace {
@@ -44,6 +45,7 @@ SDL_Texture* texture = nullptr;
 SDL_PixelFormat* texture_format = nullptr;
 bool surface_ready = false;             // the window surface is the way in
 bool video_ready = false;
+bool window_lost = false;               // destroyed by someone else: nothing more is shown
 std::string last_error;
 
 std::deque<int> keys;
@@ -53,7 +55,8 @@ uint8_t pressed_since = 0;  // so a click shorter than a frame is still seen
 
 // What the window surface shows (see present_surface).
 struct shown_picture {
-    bool valid = false;  // false: the whole window is made and sent again
+    bool valid = false;     // false: the whole window is made and sent again
+    bool placed = false;    // false: the window's size is asked again
     SDL_Surface* surface = nullptr;
     void* pixels = nullptr;
     int surface_w = 0, surface_h = 0, pitch = 0;
@@ -144,8 +147,13 @@ void pump_events() {
                     break;
                 }
                 case SDL_MOUSEBUTTONUP: buttons_down &= static_cast<uint8_t>(~button_bit(e.button.button)); break;
+                case SDL_SYSWMEVENT: x11::look_at(e.syswm.msg); break;
                 case SDL_WINDOWEVENT:
                     if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested = true;
+                    // SDL's size may be one the window never got (a full
+                    // screen no window manager made).
+                    if (e.window.event == SDL_WINDOWEVENT_RESIZED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                        shown.placed = false;
                     // The server may have lost what the window showed.
                     if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SHOWN ||
                         e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || e.window.event == SDL_WINDOWEVENT_RESTORED)
@@ -164,6 +172,11 @@ void pump_events() {
                 default: break;
             }
         }
+    }
+    // A window destroyed from outside ends the demo as a close request does.
+    if (window && !window_lost && x11::window_gone()) {
+        window_lost = true;
+        close_requested = true;
     }
     // A close request arrives as both a window event and SDL_QUIT: one key.
     if (close_requested) keys.push_back(close_key);
@@ -395,7 +408,36 @@ void colour_lookup(const SDL_PixelFormat* format, uint32_t lut[256]) {
     }
 }
 
+// The largest picture of the right shape in an area, centred.
+SDL_Rect letterbox(int area_w, int area_h) {
+    const double scale = std::min(double(area_w) / picture_width, double(area_h) / picture_height);
+    const int w = std::clamp(static_cast<int>(picture_width * scale), 1, area_w);
+    const int h = std::clamp(static_cast<int>(picture_height * scale), 1, area_h);
+    return {(area_w - w) / 2, (area_h - h) / 2, w, h};
+}
+
+// The renderer letterboxes the picture in the size it believes the window
+// has; where the window really is smaller, the picture is placed by hand in
+// the part that shows. OpenGL counts rows from the bottom of the drawable,
+// and SDL turns our rows over with the height it believes.
+void place_texture() {
+    shown.placed = true;
+    int out_w = 0, out_h = 0, real_w = 0, real_h = 0;
+    SDL_RendererInfo info;
+    if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0 || !x11::real_size(window, real_w, real_h) ||
+        real_w <= 0 || real_h <= 0 || (real_w >= out_w && real_h >= out_h) || SDL_GetRendererInfo(renderer, &info) != 0) {
+        SDL_RenderSetLogicalSize(renderer, picture_width, picture_height);
+        return;
+    }
+    SDL_Rect place = letterbox(std::min(out_w, real_w), std::min(out_h, real_h));
+    if (std::strncmp(info.name, "opengl", 6) == 0) place.y += out_h - std::min(out_h, real_h);
+    SDL_RenderSetLogicalSize(renderer, 0, 0);
+    SDL_RenderSetScale(renderer, 1, 1);
+    SDL_RenderSetViewport(renderer, &place);
+}
+
 void present_texture() {
+    if (!shown.placed) place_texture();
     uint32_t lut[256];
     colour_lookup(texture_format, lut);
     void* pixels = nullptr;
@@ -423,13 +465,21 @@ void present_texture() {
 // Frame pixels this close together are rewritten as one run.
 constexpr int run_gap = 8;
 
-// The picture's place and the column and row maps, for a new surface size.
+// The picture's place and the column and row maps, for a new surface or
+// window size. The picture goes where the window really is: the surface is
+// made in the size SDL believes, which the window may never have got, and
+// the server then shows only its top left.
 void lay_out(SDL_Surface* s) {
-    const double scale = std::min(double(s->w) / picture_width, double(s->h) / picture_height);
-    shown.w = std::clamp(static_cast<int>(picture_width * scale), 1, s->w);
-    shown.h = std::clamp(static_cast<int>(picture_height * scale), 1, s->h);
-    shown.left = (s->w - shown.w) / 2;
-    shown.top = (s->h - shown.h) / 2;
+    int area_w = s->w, area_h = s->h, real_w = 0, real_h = 0;
+    if (x11::real_size(window, real_w, real_h) && real_w > 0 && real_h > 0) {
+        area_w = std::min(area_w, real_w);
+        area_h = std::min(area_h, real_h);
+    }
+    const SDL_Rect place = letterbox(area_w, area_h);
+    shown.w = place.w;
+    shown.h = place.h;
+    shown.left = place.x;
+    shown.top = place.y;
     // Each window pixel shows the frame pixel under its centre.
     shown.row.resize(static_cast<size_t>(shown.w));
     for (int c = 0, x = 0; c <= adapter::width; ++c) {
@@ -440,6 +490,7 @@ void lay_out(SDL_Surface* s) {
         while (y < shown.h && nearest_source(y, shown.h, adapter::height) < r) ++y;
         shown.first_row[r] = y;
     }
+    shown.placed = true;
     shown.surface = s;
     shown.pixels = s->pixels;
     shown.surface_w = s->w;
@@ -492,8 +543,8 @@ SDL_Rect write_run(SDL_Surface* s, const uint8_t* src, int r, int a, int b) {
 void present_surface() {
     SDL_Surface* s = SDL_GetWindowSurface(window);  // made anew after a resize
     if (!s || s->format->BytesPerPixel != 4 || s->w <= 0 || s->h <= 0) return;
-    if (s != shown.surface || s->pixels != shown.pixels || s->w != shown.surface_w || s->h != shown.surface_h ||
-        s->pitch != shown.pitch) {
+    if (!shown.placed || s != shown.surface || s->pixels != shown.pixels || s->w != shown.surface_w ||
+        s->h != shown.surface_h || s->pitch != shown.pitch) {
         lay_out(s);
         shown.valid = false;
     }
@@ -600,6 +651,8 @@ bool open_display() {
     // A renderer drawn by the CPU only when nothing else shows the window.
     if (!open_renderer(false) && !open_surface() && !open_renderer(true))
         return fail(std::string("cannot draw into the window: ") + SDL_GetError());
+    x11::watch(window);
+    window_lost = false;
     SDL_ShowWindow(window);
 
     if (SDL_GetWindowFlags(window) & SDL_WINDOW_INPUT_FOCUS) set_relative_mouse(true);
@@ -615,6 +668,7 @@ void close_display() {
     close_renderer();
     surface_ready = false;
     shown.valid = false;
+    shown.placed = false;
     shown.surface = nullptr;
     if (window) SDL_DestroyWindow(window);
     window = nullptr;
@@ -622,7 +676,7 @@ void close_display() {
     reset_mouse();
 }
 
-bool display_is_open() { return window && (surface_ready || (renderer && texture && texture_format)); }
+bool display_is_open() { return window && !window_lost && (surface_ready || (renderer && texture && texture_format)); }
 
 std::string display_error() { return last_error; }
 

@@ -7,10 +7,12 @@
 #               being hidden and shown again; a key ends it
 #   buttons     six right clicks leave a black picture, a left click brings a
 #               ball back, a quick click counts too
-#   close       the window's close request ends the demo normally
+#   close       the window's close request, and the window destroyed from
+#               outside, end the demo normally
 #   signals     SIGTERM and SIGINT end the demo normally
 #   sizes       the window size chosen for other screens and settings, and
-#               the picture in it
+#               the picture in it (a full screen that no window manager
+#               makes leaves the window as it was, the picture whole in it)
 #   recording   a screenshot of the window at 320x240 and 640x480 equals,
 #               pixel for pixel, quorvex-record's picture of the same frame
 #               at the same size
@@ -197,9 +199,15 @@ close)
   need_tools
   [ -x "$helpers/close_request" ] || fail "close_request was not built (needs the X11 headers, libx11-dev)"
   screen 1920x1080
-  start_demo
-  "$helpers/close_request" "$window" || fail "could not ask the window to close"
-  end_demo 0
+  for how in request destroy; do
+    start_demo
+    case $how in
+    request) "$helpers/close_request" "$window" || fail "could not ask the window to close" ;;
+    destroy) xdotool windowclose "$window" || fail "could not destroy the window" ;;
+    esac
+    end_demo 0
+    echo "close by $how: ended normally"
+  done
   ;;
 signals)
   need_tools
@@ -212,14 +220,16 @@ signals)
   ;;
 sizes)
   need_tools
-  # screen, settings, expected window
+  # screen, settings (+ between two), expected window
   while read -r screen_size settings expected; do
     [ "$settings" = - ] && settings=
+    settings=${settings//+/ }
     screen "$screen_size"
     start_demo $settings
     [ "$(size_of)" = "$expected" ] || fail "on $screen_size with ${settings:-defaults}: window $(size_of), expected $expected"
-    shoot "$screen_size-${settings:-defaults}"
-    check_picture "$screen_size-${settings:-defaults}" "${expected%x*}" "${expected#*x}" \
+    shot=$screen_size-${settings:-defaults}; shot=${shot// /+}
+    shoot "$shot"
+    check_picture "$shot" "${expected%x*}" "${expected#*x}" \
       "$([ "$settings" = QUORVEX_ASPECT=off ] && echo 200 || echo 240)"
     match_pictures
     pending_pictures=()
@@ -230,6 +240,8 @@ sizes)
 1280x1024 - 960x720
 1920x1080 QUORVEX_SCALE=3 960x720
 1920x1080 QUORVEX_ASPECT=off 1280x800
+1280x1024 QUORVEX_FULLSCREEN=1 960x720
+1280x1024 QUORVEX_FULLSCREEN=1+SDL_RENDER_DRIVER=opengl 960x720
 EOF
   ;;
 recording)
