@@ -64,6 +64,7 @@ struct shown_picture {
     std::vector<uint32_t> row;                        // pixels of one picture row
     int first_column[adapter::width + 1] = {};        // first picture column showing each frame column
     int first_row[adapter::height + 1] = {};          // and row
+    int column_width = 0;                             // window pixels of every frame column, 0 when they differ
     uint32_t lut[256] = {};                           // window pixel of each palette index
     uint8_t frame[adapter::frame_bytes] = {};         // the frame on show
 };
@@ -306,14 +307,17 @@ uint64_t cpu_ns() {
 // Opt-in frame timing log, QUORVEX_TRACE=FILE. A frame begins when the tick
 // counter first reads a new value; one line per finished frame gives the tick
 // it began in, how long after the start of its due tick (the one after the
-// previous frame's) it began, and the wall and CPU time spent drawing (start
-// to present), presenting, and waiting (present to the next start).
+// previous frame's) it began, the wall and CPU time spent drawing (start
+// to present), presenting, and waiting (present to the next start), and the
+// wall time of our own share of presenting: making the window's pixels, up
+// to where SDL takes them.
 struct frame_trace {
     FILE* file = nullptr;
     bool have_tick = false, have_frame = false;
     uint64_t tick = 0;  // last tick value the counter returned
     uint64_t due = 0, start = 0, present_start = 0, present_end = 0;  // wall ns
     uint64_t cpu_start = 0, cpu_present_start = 0, cpu_present_end = 0;
+    uint64_t own_start = 0, own_end = 0;  // wall ns
 };
 frame_trace trace;
 
@@ -336,7 +340,7 @@ void trace_open() {
         std::fprintf(trace.file, "# renderer %s %dx%d vsync %d\n", info.name, w, h,
                      (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
     }
-    std::fprintf(trace.file, "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us\n");
+    std::fprintf(trace.file, "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us own_us\n");
 }
 
 void trace_close() {
@@ -350,7 +354,7 @@ void trace_tick(uint64_t t, uint64_t now) {
         if (trace.have_tick) {
             const uint64_t cpu = cpu_ns();
             if (trace.have_frame && trace.present_end >= trace.start)
-                std::fprintf(trace.file, "%llu %llu %llu %llu %llu %llu %llu %llu\n",
+                std::fprintf(trace.file, "%llu %llu %llu %llu %llu %llu %llu %llu %llu\n",
                              static_cast<unsigned long long>(trace.tick),
                              static_cast<unsigned long long>((trace.start - trace.due) / 1000),
                              static_cast<unsigned long long>((trace.present_start - trace.start) / 1000),
@@ -358,7 +362,8 @@ void trace_tick(uint64_t t, uint64_t now) {
                              static_cast<unsigned long long>((trace.present_end - trace.present_start) / 1000),
                              static_cast<unsigned long long>((trace.cpu_present_end - trace.cpu_present_start) / 1000),
                              static_cast<unsigned long long>((now - trace.present_end) / 1000),
-                             static_cast<unsigned long long>((cpu - trace.cpu_present_end) / 1000));
+                             static_cast<unsigned long long>((cpu - trace.cpu_present_end) / 1000),
+                             static_cast<unsigned long long>((trace.own_end - trace.own_start) / 1000));
             // The frame was due when the tick after the previous one began.
             trace.due = tick_clock::tick_start(trace.tick + 1, ns_per_s);
             trace.start = now;
@@ -368,6 +373,11 @@ void trace_tick(uint64_t t, uint64_t now) {
         trace.tick = t;
         trace.have_tick = true;
     }
+}
+
+// Our own share of presenting ends where SDL takes the pixels.
+void own_part_done() {
+    if (trace.file) trace.own_end = elapsed_ns();
 }
 
 void close_renderer() {
@@ -448,6 +458,7 @@ void present_texture() {
             auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) + y * pitch);
             for (int x = 0; x < adapter::width; ++x) row[x] = lut[*src++];
         }
+        own_part_done();
         SDL_UnlockTexture(texture);
     }
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
@@ -462,8 +473,17 @@ void present_texture() {
 // the next most of the picture (the black ground, balls that moved a little)
 // stays as it was; so the surface is kept as it was shown, and a frame
 // rewrites and sends only the runs of frame pixels that changed.
-// Frame pixels this close together are rewritten as one run.
-constexpr int run_gap = 8;
+// Frame pixels are compared and rewritten in groups of four: at the usual
+// scale of four a group fills whole cache lines of each window row, which
+// stores past the cache write best.
+constexpr int group = 4;
+static_assert(adapter::width % group == 0);
+
+uint32_t group_at(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
 
 // The picture's place and the column and row maps, for a new surface or
 // window size. The picture goes where the window really is: the surface is
@@ -490,6 +510,9 @@ void lay_out(SDL_Surface* s) {
         while (y < shown.h && nearest_source(y, shown.h, adapter::height) < r) ++y;
         shown.first_row[r] = y;
     }
+    shown.column_width = shown.first_column[1];
+    for (int c = 0; c < adapter::width; ++c)
+        if (shown.first_column[c + 1] - shown.first_column[c] != shown.column_width) shown.column_width = 0;
     shown.placed = true;
     shown.surface = s;
     shown.pixels = s->pixels;
@@ -520,6 +543,15 @@ void copy_out(uint32_t* to, const uint32_t* from, int n) {
 #endif
 }
 
+// Frame columns [a, b] as window pixels, each K wide, from `to` on.
+template <int K>
+void widen(uint32_t* to, const uint8_t* src, int a, int b) {
+    for (int c = a; c <= b; ++c, to += K) {
+        const uint32_t pixel = shown.lut[src[c]];
+        for (int k = 0; k < K; ++k) to[k] = pixel;
+    }
+}
+
 // Writes frame columns [a, b] of frame row r into every window row that
 // shows it; the window rectangle written, empty when none shows them.
 SDL_Rect write_run(SDL_Surface* s, const uint8_t* src, int r, int a, int b) {
@@ -529,9 +561,17 @@ SDL_Rect write_run(SDL_Surface* s, const uint8_t* src, int r, int a, int b) {
     // Made once in a row that stays in the cache, then copied to each window
     // row, so the window's memory is only written.
     uint32_t* made = shown.row.data();
-    for (int c = a; c <= b; ++c) {
-        const uint32_t pixel = shown.lut[src[c]];
-        for (int x = shown.first_column[c]; x < shown.first_column[c + 1]; ++x) made[x] = pixel;
+    switch (shown.column_width) {
+        case 2: widen<2>(made + x0, src, a, b); break;
+        case 3: widen<3>(made + x0, src, a, b); break;
+        case 4: widen<4>(made + x0, src, a, b); break;
+        case 5: widen<5>(made + x0, src, a, b); break;
+        case 6: widen<6>(made + x0, src, a, b); break;
+        default:
+            for (int c = a; c <= b; ++c) {
+                const uint32_t pixel = shown.lut[src[c]];
+                for (int x = shown.first_column[c]; x < shown.first_column[c + 1]; ++x) made[x] = pixel;
+            }
     }
     auto* first = static_cast<uint8_t*>(s->pixels) + static_cast<ptrdiff_t>(shown.top + y0) * s->pitch +
                   (shown.left + x0) * 4;
@@ -567,38 +607,34 @@ void present_surface() {
             write_run(s, frame + r * adapter::width, r, 0, adapter::width - 1);
         stores_done();
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+        own_part_done();
         SDL_UpdateWindowSurface(window);
         std::memcpy(shown.frame, frame, sizeof shown.frame);
         shown.valid = true;
         return;
     }
 
-    // One rectangle per frame row that changed, from its first changed run
-    // to its last.
+    // One rectangle per frame row that changed, from its first changed
+    // group to its last.
     SDL_Rect sent[adapter::height];
     int count = 0;
     for (int r = 0; r < adapter::height; ++r) {
         const uint8_t* now = frame + r * adapter::width;
         uint8_t* was = shown.frame + r * adapter::width;
         if (std::memcmp(now, was, adapter::width) == 0) continue;
+        bool changed[adapter::width / group + 1];
+        for (int g = 0; g < adapter::width / group; ++g) changed[g] = group_at(now + g * group) != group_at(was + g * group);
+        changed[adapter::width / group] = false;
         int left_edge = -1, right_edge = -1;
-        for (int x = 0; x < adapter::width;) {
-            if (now[x] == was[x]) {
-                ++x;
+        for (int g = 0; g < adapter::width / group;) {
+            if (!changed[g]) {
+                ++g;
                 continue;
             }
-            const int a = x;
-            int b = x, same = 0;  // b: last changed column of the run
-            for (++x; x < adapter::width && same <= run_gap; ++x) {
-                if (now[x] != was[x]) {
-                    b = x;
-                    same = 0;
-                } else {
-                    ++same;
-                }
-            }
-            x = b + 1;
-            const SDL_Rect done = write_run(s, now, r, a, b);
+            int last = g;
+            while (changed[last + 1]) ++last;
+            const SDL_Rect done = write_run(s, now, r, g * group, last * group + group - 1);
+            g = last + 1;
             if (done.w > 0) {
                 if (left_edge < 0) left_edge = done.x;
                 right_edge = done.x + done.w;
@@ -611,6 +647,7 @@ void present_surface() {
     }
     stores_done();
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    own_part_done();
     if (count > 0) SDL_UpdateWindowSurfaceRects(window, sent, count);
 }
 
@@ -688,6 +725,7 @@ void present() {
     pump_events();
     if (!display_is_open()) return;
 
+    if (trace.file) trace.own_start = trace.own_end = elapsed_ns();
     if (surface_ready)
         present_surface();
     else

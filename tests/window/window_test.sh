@@ -13,9 +13,10 @@
 #   sizes       the window size chosen for other screens and settings, and
 #               the picture in it (a full screen that no window manager
 #               makes leaves the window as it was, the picture whole in it)
-#   recording   a screenshot of the window at 320x240 and 640x480 equals,
-#               pixel for pixel, quorvex-record's picture of the same frame
-#               at the same size
+#   recording   a screenshot of the window at 1 to 4 times 320x240, after a
+#               second of frames drawn over the ones before, equals pixel
+#               for pixel quorvex-record's picture of the same frame at the
+#               same size
 #   settings    a setting the demo cannot use gives one warning line and the
 #               demo goes on
 #   no-display  without a display: non-zero exit and one line on stderr
@@ -247,10 +248,11 @@ EOF
 recording)
   need_tools
   screen 1920x1080
-  for scale in 1 2; do
+  for scale in 1 2 3 4; do
     start_demo QUORVEX_SCALE=$scale
     size=$((320 * scale))x$((240 * scale))
     [ "$(size_of)" = "$size" ] || fail "window is $(size_of), expected $size"
+    wait_frames 18
     shoot "x$scale"
     check_picture "x$scale" "${size%x*}" "${size#*x}" 240
     match_pictures
