@@ -340,7 +340,8 @@ void trace_open() {
         std::fprintf(trace.file, "# renderer %s %dx%d vsync %d\n", info.name, w, h,
                      (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
     }
-    std::fprintf(trace.file, "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us own_us\n");
+    std::fprintf(trace.file,
+                 "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us own_us\n");
 }
 
 void trace_close() {
@@ -435,7 +436,8 @@ void place_texture() {
     int out_w = 0, out_h = 0, real_w = 0, real_h = 0;
     SDL_RendererInfo info;
     if (SDL_GetRendererOutputSize(renderer, &out_w, &out_h) != 0 || !x11::real_size(window, real_w, real_h) ||
-        real_w <= 0 || real_h <= 0 || (real_w >= out_w && real_h >= out_h) || SDL_GetRendererInfo(renderer, &info) != 0) {
+        real_w <= 0 || real_h <= 0 || (real_w >= out_w && real_h >= out_h) ||
+        SDL_GetRendererInfo(renderer, &info) != 0) {
         SDL_RenderSetLogicalSize(renderer, picture_width, picture_height);
         return;
     }
@@ -472,10 +474,10 @@ void present_texture() {
 // millions of pixels is most of what presenting costs, and from one frame to
 // the next most of the picture (the black ground, balls that moved a little)
 // stays as it was; so the surface is kept as it was shown, and a frame
-// rewrites and sends only the runs of frame pixels that changed.
-// Frame pixels are compared and rewritten in groups of four: at the usual
-// scale of four a group fills whole cache lines of each window row, which
-// stores past the cache write best.
+// rewrites and sends only what changed. Frame pixels are compared and
+// rewritten in groups of four: at the usual scale of four a group fills
+// whole cache lines of each window row, which stores past the cache write
+// best.
 constexpr int group = 4;
 static_assert(adapter::width % group == 0);
 
@@ -623,7 +625,8 @@ void present_surface() {
         uint8_t* was = shown.frame + r * adapter::width;
         if (std::memcmp(now, was, adapter::width) == 0) continue;
         bool changed[adapter::width / group + 1];
-        for (int g = 0; g < adapter::width / group; ++g) changed[g] = group_at(now + g * group) != group_at(was + g * group);
+        for (int g = 0; g < adapter::width / group; ++g)
+            changed[g] = group_at(now + g * group) != group_at(was + g * group);
         changed[adapter::width / group] = false;
         int left_edge = -1, right_edge = -1;
         for (int g = 0; g < adapter::width / group;) {
