@@ -13,6 +13,7 @@ source=$(realpath "$3")
 cxx=$4
 reference=$5
 s3d=$6
+consumer_flags=${QUORVEX_CONSUMER_FLAGS:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -47,12 +48,13 @@ done < "$work/installed"
 
 # The example, three ways.
 "$cmake" -S "$source/examples/draw-shape" -B "$work/by-package" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release > "$work/by-package.log" ||
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$work/by-package.log" ||
   fail "find_package configure failed: $(tail -5 "$work/by-package.log")"
 "$cmake" --build "$work/by-package" -j4 > "$work/by-package-build.log" 2>&1 ||
   fail "find_package build failed: $(tail -5 "$work/by-package-build.log")"
 
-"$cxx" -std=c++20 -O2 "$source/examples/draw-shape/draw-shape.cpp" $cflags $libs -o "$work/by-pkg-config" ||
+"$cxx" -std=c++20 -O2 "$source/examples/draw-shape/draw-shape.cpp" $cflags $libs $consumer_flags -o "$work/by-pkg-config" ||
   fail "pkg-config build failed"
 
 mkdir "$work/sub"
@@ -63,7 +65,8 @@ add_subdirectory("$source" quorvex)
 add_executable(draw-shape "$source/examples/draw-shape/draw-shape.cpp")
 target_link_libraries(draw-shape PRIVATE quorvex::core)
 CMAKE
-"$cmake" -S "$work/sub" -B "$work/sub/build" -DCMAKE_CXX_COMPILER="$cxx" > "$work/sub.log" ||
+"$cmake" -S "$work/sub" -B "$work/sub/build" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$work/sub.log" ||
   fail "add_subdirectory configure failed: $(tail -5 "$work/sub.log")"
 "$cmake" --build "$work/sub/build" --target help > "$work/sub-targets"
 grep -qE ' (s3d|quorvex-record|library_tests|quorvex_bench)$' "$work/sub-targets" &&
