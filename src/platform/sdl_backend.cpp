@@ -340,6 +340,10 @@ void trace_open() {
         std::fprintf(trace.file, "# renderer %s %dx%d vsync %d\n", info.name, w, h,
                      (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
     }
+    // SDL's size may be one the window never got.
+    int real_w = 0, real_h = 0;
+    if (x11::real_size(window, real_w, real_h) && (real_w != w || real_h != h))
+        std::fprintf(trace.file, "# the window itself %dx%d\n", real_w, real_h);
     std::fprintf(trace.file,
                  "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us own_us\n");
 }

@@ -10,22 +10,50 @@ namespace platform::x11 {
 #if defined(QUORVEX_X11)
 namespace {
 
+Display* watched_display = nullptr;
 Window watched = 0;
 bool gone = false;
 XErrorHandler earlier_handler = nullptr;
 bool handler_installed = false;
+// A missing window or drawable not known to be ours, held until it is known
+// whether ours still exists.
+bool held = false;
+XErrorEvent held_error;
 
 // Xlib's own handler ends the program at the first error. Requests that
 // still name our window after it was destroyed from outside (SDL's
-// presenting, input grabs, its clean-up) fail harmlessly; any other error
-// goes on to the handler that was there before.
+// presenting, input grabs, its clean-up) fail harmlessly. The server does
+// not always say which window was missing, so such an error is held, and
+// goes on to the handler that was there before, as any other error does at
+// once, only if our window turns out to be still there.
 extern "C" int on_x_error(Display* display, XErrorEvent* error) {
-    if (watched != 0 && error->resourceid == watched &&
+    if (watched != 0 && display == watched_display &&
         (error->error_code == BadWindow || error->error_code == BadDrawable)) {
-        gone = true;
+        if (gone || error->resourceid == watched) {
+            gone = true;
+        } else if (!held) {
+            held = true;
+            held_error = *error;
+        }
         return 0;
     }
     return earlier_handler ? earlier_handler(display, error) : 0;
+}
+
+// Settles a held error: our window gone, or the error passed on.
+void settle() {
+    if (!held || gone) {
+        held = false;
+        return;
+    }
+    XWindowAttributes a;
+    const bool there = XGetWindowAttributes(watched_display, watched, &a) != 0;
+    XErrorEvent error = held_error;
+    held = false;
+    if (!there)
+        gone = true;
+    else if (earlier_handler)
+        earlier_handler(watched_display, &error);
 }
 
 bool x11_of(SDL_Window* window, Display*& display, Window& id) {
@@ -47,8 +75,10 @@ void watch(SDL_Window* window) {
         earlier_handler = XSetErrorHandler(on_x_error);
         handler_installed = true;
     }
+    watched_display = display;
     watched = id;
     gone = false;
+    held = false;
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 }
 
@@ -58,7 +88,10 @@ void look_at(const SDL_SysWMmsg* message) {
         gone = true;
 }
 
-bool window_gone() { return gone; }
+bool window_gone() {
+    settle();
+    return gone;
+}
 
 bool real_size(SDL_Window* window, int& width, int& height) {
     Display* display = nullptr;

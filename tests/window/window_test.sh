@@ -200,15 +200,23 @@ close)
   need_tools
   [ -x "$helpers/close_request" ] || fail "close_request was not built (needs the X11 headers, libx11-dev)"
   screen 1920x1080
-  for how in request destroy; do
-    start_demo
+  # how, settings (a full screen that no window manager makes has SDL ask
+  # the server more about the window)
+  while read -r how settings; do
+    [ "$settings" = - ] && settings=
+    start_demo $settings
     case $how in
     request) "$helpers/close_request" "$window" || fail "could not ask the window to close" ;;
     destroy) xdotool windowclose "$window" || fail "could not destroy the window" ;;
     esac
     end_demo 0
-    echo "close by $how: ended normally"
-  done
+    echo "close by $how with ${settings:-defaults}: ended normally"
+  done <<'EOF'
+request -
+destroy -
+request QUORVEX_FULLSCREEN=1
+destroy QUORVEX_FULLSCREEN=1
+EOF
   ;;
 signals)
   need_tools
