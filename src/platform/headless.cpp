@@ -2,7 +2,6 @@
 
 #include <sstream>
 #include "machine/adapter.h"
-#include "platform/platform.h"
 
 namespace headless {
 namespace {
@@ -90,11 +89,7 @@ bool parse_script(const std::string& text, std::vector<frame_input>& out, std::s
     return true;
 }
 
-}  // namespace headless
-
-namespace platform {
-using namespace headless;
-
+namespace scripted {
 
 bool open_display() {
     if (refuse) return false;
@@ -147,4 +142,5 @@ int take_key() {
 uint16_t ticks() { return tick; }
 void wait_for_tick() { ++tick; }
 
-}  // namespace platform
+}  // namespace scripted
+}  // namespace headless
