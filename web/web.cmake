@@ -12,10 +12,13 @@ target_link_libraries(quorvex-web PRIVATE quorvex_app)
 set_target_properties(quorvex-web PROPERTIES OUTPUT_NAME quorvex SUFFIX .js)
 set(web_library ${CMAKE_SOURCE_DIR}/src/platform/web_library.js)
 # No main: the page starts each run with quorvex_web_run. Asyncify lets the
-# wait for the next tick return to the browser; the memory never grows, so
+# wait for the next tick return to the browser; only the direct calls down
+# to that wait need its bookkeeping (no function pointer leads there), which
+# keeps the program a third smaller and faster. The memory never grows, so
 # the page's views of it stay valid.
 target_link_options(quorvex-web PRIVATE
-  -sENVIRONMENT=web -sASYNCIFY -sFORCE_FILESYSTEM=1 -sINITIAL_MEMORY=16MB
+  -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sFORCE_FILESYSTEM=1 -sINITIAL_MEMORY=16MB
+  -sMALLOC=emmalloc  # the small allocator: the demo allocates only at start
   -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_frame_cost -sEXPORTED_RUNTIME_METHODS=ccall
   --js-library ${web_library})
 set_property(TARGET quorvex-web APPEND PROPERTY LINK_DEPENDS ${web_library})

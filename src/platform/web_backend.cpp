@@ -238,13 +238,9 @@ EMSCRIPTEN_KEEPALIVE int quorvex_web_run(const char* script, int frames) {
     return quorvex_main();
 }
 
-// Milliseconds of drawing per frame shown since the last call (0 before a frame).
+// Milliseconds of work per frame shown since the last call (0 before a
+// frame). The page calls it between frames, while the demo waits.
 EMSCRIPTEN_KEEPALIVE double quorvex_web_frame_cost() {
-    const double now = elapsed_ms();
-    if (!scripted && display_open) {
-        awake_ms += now - awake_since_ms;
-        awake_since_ms = now;
-    }
     const double cost = frames_shown ? awake_ms / static_cast<double>(frames_shown) : 0;
     awake_ms = 0;
     frames_shown = 0;

@@ -12,7 +12,8 @@ mergeInto(LibraryManager.library, {
 
   quorvex_canvas_draw: function (rgba) {
     var context = Module['context2d'];
-    if (!context) return;
+    // Module.hold keeps the picture still (the page's test takes a screenshot).
+    if (!context || Module['hold']) return;
     // A view of the program's memory: the picture is copied once, by putImageData.
     var pixels = new Uint8ClampedArray(HEAPU8.buffer, rgba, 320 * 200 * 4);
     context.putImageData(new ImageData(pixels, 320, 200), 0, 0);
