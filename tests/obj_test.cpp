@@ -129,6 +129,14 @@ TEST(ObjToShape, FaultsNameTheLineAndLeaveTheShapeEmpty) {
         {square + "f 1.5 2 3\n", 1, 5, "\"1.5\" is not a face corner"},
         {"v 0 0 0\r\nv 1 \\\r\n 0 0\r\nv 0 0\r\n", 1, 4, "needs x, y and z"},  // joined lines keep their numbers
         {square + "g only vertices\n", 1, 0, "no faces"},
+        // Indices past any shape's reach are refused before any arithmetic.
+        {square + "f 1 2 -9223372036854775808\n", 1, 5, "vertex index -9223372036854775808 out of range"},
+        {square + "f 1 2 9223372036854775807\n", 1, 5, "vertex index 9223372036854775807 out of range"},
+        {square + "f 1 2 -32768\n", 1, 5, "vertex index -32768 out of range"},
+        {square + "f 1 2 99999999999999999999\n", 1, 5, "\"99999999999999999999\" is not a face corner"},
+        // Control bytes are shown, so that a NUL cannot cut the message short.
+        {std::string("v 1 2 3\0x\n", 11), 1, 1, "\"3\\x00x\" is not a number"},
+        {square + "f 1 2 3\x1b[2J\n", 1, 5, "\"3\\x1B[2J\" is not a face corner"},
     };
     for (const bad& c : cases) {
         shapetype s;
@@ -141,6 +149,18 @@ TEST(ObjToShape, FaultsNameTheLineAndLeaveTheShapeEmpty) {
         EXPECT_EQ(s.corner, nullptr);
         EXPECT_EQ(s.plate, nullptr);
     }
+}
+
+TEST(ObjToShape, ByteOrderMarkAtTheStartIsSkipped) {
+    shapetype s = convert("\xEF\xBB\xBFv 1 2 3\nv 10 0 0\nv 0 10 0\nf 1 2 3\n");
+    ASSERT_EQ(s.numcorners, 3);
+    EXPECT_EQ(s.corner[0].x, 1.0f);
+    EXPECT_EQ(s.corner[0].y, -2.0f);
+    s.freeme();
+    // Only at the start: elsewhere it is part of a word.
+    obj_fault fault;
+    EXPECT_FALSE(shape_from_obj("v 0 0 0\n\xEF\xBB\xBFv 1 2 3\nv 10 0 0\nf 1 2 3\n", 1, 0, s, fault));
+    EXPECT_EQ(fault.line, 4);
 }
 
 TEST(ObjToShape, SixteenBitLimitsOfTheShapeFile) {

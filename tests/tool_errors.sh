@@ -28,6 +28,7 @@ printf '\001\003\000\000\000\000\000\007\000' >> index.s3d
 head -c 100 basics.plt > short.plt
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > good.obj
 printf 'v 0 0 0\nv 1 0 0\nf 1 2 5\n' > bad.obj
+printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -9223372036854775808\n' > far.obj
 printf '0 0 0\n1 2\n' > bad-input.txt
 mkdir folder
 # Files without read permission (root reads them all the same, so only then).
@@ -94,6 +95,7 @@ expect . "short.plt: byte 100: " "$s3d" render good.s3d -o out.png --palette sho
 expect . "missing.plt: cannot read file" "$s3d" render good.s3d -o out.png --palette missing.plt
 expect . "no/out.png: cannot write file" "$s3d" render good.s3d -o no/out.png
 expect . "bad.obj: line 3: vertex index 5 out of range" "$s3d" from-obj bad.obj out.s3d
+expect . "far.obj: line 4: vertex index -9223372036854775808 out of range" "$s3d" from-obj far.obj out.s3d
 expect . "missing.obj: cannot read file" "$s3d" from-obj missing.obj out.s3d
 expect . "folder: cannot read file" "$s3d" from-obj folder out.s3d
 expect . "no/out.s3d: cannot write file" "$s3d" from-obj good.obj no/out.s3d
@@ -111,6 +113,7 @@ expect . "--scale: \"0\" is not a whole number from 1 to 16" "$s3d" render good.
 expect . "--angles needs 3 values" "$s3d" render good.s3d -o out.png --angles 1 2
 expect . "--position: \"2000\"" "$s3d" render good.s3d -o out.png --position 1 2 2000
 expect . "--light: \"east\" is not a finite number" "$s3d" render good.s3d -o out.png --light east 0 0
+expect . "--light: the direction 3e38 3e38 3e38 is too long" "$s3d" render good.s3d -o out.png --light 3e38 3e38 3e38
 expect . "-o given twice" "$s3d" render good.s3d -o out.png -o out.png
 expect . "good.s3d: is the input file" "$s3d" render good.s3d -o good.s3d
 expect . "expected 2 files, got 1" "$s3d" from-obj good.obj
@@ -133,7 +136,10 @@ expect rec-good "../bad-input.txt: line 2: " "$record" --frames 5 --input ../bad
 expect rec-good "../folder: cannot read file" "$record" --frames 5 --input ../folder --raw out.raw
 expect rec-good "no: no such folder" "$record" --frames 5 --png no
 expect rec-good "no/out.raw: cannot write file" "$record" --frames 5 --raw no/out.raw
-expect rec-good "out.gif: no frames to write" "$record" --frames 0 --gif out.gif
+for format in "--raw out.raw" "--gif out.gif" "--png ."; do
+  expect rec-good "no frame recorded (--frames 0, or a key before the first frame): nothing is written" \
+    "$record" --frames 0 $format
+done
 expect rec-good "--frames: \"x\" is not a whole number from 0 to 2147483647" "$record" --frames x --raw out.raw
 expect rec-good "--frames N is required" "$record" --raw out.raw
 expect rec-good "give exactly one of" "$record" --frames 5

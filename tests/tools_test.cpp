@@ -10,6 +10,7 @@
 #include <vector>
 #include "app/quorvex.h"
 #include "gif_decode.h"
+#include "files/output_file.h"
 #include "gif_writer.h"
 #include "png_writer.h"
 #include "s3d_info.h"
@@ -222,12 +223,14 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
     const std::vector<const palettetype*> palettes = {&first, &first, &first, &second};
 
     for (int scale : {1, 2}) {
+        const std::string file = (dir / ("s" + std::to_string(scale) + ".gif")).string();
+        output_file out;
         gif_writer g;
         std::string error;
-        ASSERT_TRUE(g.open(scale, true, error)) << error;
+        ASSERT_TRUE(out.open(file, error)) << error;
+        ASSERT_TRUE(g.open(out, scale, true, error)) << error;
         for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), *palettes[n], int(5 + n), error)) << error;
-        const std::string file = (dir / ("s" + std::to_string(scale) + ".gif")).string();
-        ASSERT_TRUE(g.save(file, error)) << error;
+        ASSERT_TRUE(g.finish(error) && out.commit(error)) << error;
 
         played_gif p = play_gif(file);
         ASSERT_TRUE(p.ok) << p.error;
@@ -251,11 +254,15 @@ TEST(GifRecording, NothingIsWrittenWithoutFrames) {
     const fs::path dir = fresh_dir("gif_empty");
     const std::string file = (dir / "keep.gif").string();
     touch(file);
-    gif_writer g;
-    std::string error;
-    ASSERT_TRUE(g.open(1, true, error));
-    EXPECT_FALSE(g.save(file, error));
+    {
+        output_file out;
+        gif_writer g;
+        std::string error;
+        ASSERT_TRUE(out.open(file, error) && g.open(out, 1, true, error)) << error;
+        EXPECT_FALSE(g.finish(error));
+    }
     EXPECT_EQ(fs::file_size(file), 1u) << "the old file stays";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary is left";
     fs::remove_all(dir);
 }
 

@@ -3,7 +3,7 @@
 #include <gif_lib.h>
 #include <algorithm>
 #include <cstring>
-#include "files/files.h"
+#include "files/output_file.h"
 #include "machine/picture.h"
 #include "machine/tick_clock.h"
 #include "png_writer.h"
@@ -16,12 +16,6 @@ int tick_frame_delay(long n) {
 }
 
 namespace {
-int append(GifFileType* gif, const GifByteType* data, int length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(gif->UserData);
-    out->insert(out->end(), data, data + length);
-    return length;
-}
-
 // The palette as 8-bit RGB, the way the PNG pictures show it.
 void palette_bytes(const palettetype& palette, uint8_t rgb[768]) {
     for (int i = 0; i < 256; ++i) palette_rgb(palette, i, &rgb[i * 3]);
@@ -41,13 +35,20 @@ void gif_writer::close() {
     gif_ = nullptr;
 }
 
+int gif_writer::put(GifFileType* gif, const uint8_t* data, int length) {
+    auto* self = static_cast<gif_writer*>(gif->UserData);
+    if (!self->write_error_.empty() || !self->out_->write(data, size_t(length), self->write_error_)) return 0;
+    return length;
+}
+
 bool gif_writer::failed(std::string& error) {
-    error = std::string("cannot encode GIF: ") + (gif_ ? GifErrorString(gif_->Error) : "out of memory");
+    if (!write_error_.empty()) error = write_error_;
+    else error = std::string("cannot encode GIF: ") + (gif_ ? GifErrorString(gif_->Error) : "out of memory");
     close();
     return false;
 }
 
-bool gif_writer::open(int scale, bool aspect43, std::string& error) {
+bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& error) {
     if (scale < 1 || scale > 16) {
         error = "scale must be 1 to 16";
         return false;
@@ -56,11 +57,12 @@ bool gif_writer::open(int scale, bool aspect43, std::string& error) {
     scale_ = scale;
     width_ = 320 * scale;
     height_ = (aspect43 ? corrected_height : 200) * scale;
-    encoded_.clear();
+    out_ = &out;
+    write_error_.clear();
     previous_.clear();
     frames_ = 0;
     int code = 0;
-    gif_ = EGifOpen(&encoded_, append, &code);
+    gif_ = EGifOpen(this, put, &code);
     if (!gif_) {
         error = std::string("cannot encode GIF: ") + GifErrorString(code);
         return false;
@@ -74,7 +76,10 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
         error = "GIF not open";
         return false;
     }
-    std::vector<uint8_t> picture(size_t(width_) * height_);
+    // Two pictures, this frame's and the one shown so far, reused frame
+    // after frame: nothing is allocated per frame.
+    std::vector<uint8_t>& picture = picture_;
+    picture.resize(size_t(width_) * height_);
     for (int y = 0; y < height_; ++y) {
         const uint8_t* row = frame + nearest_source(y, height_, 200) * 320;
         for (int x = 0; x < width_; ++x) picture[size_t(y) * width_ + x] = row[nearest_source(x, width_, 320)];
@@ -127,12 +132,12 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
     for (int y = top; ok && y <= bottom; ++y) ok = EGifPutLine(gif_, &picture[size_t(y) * width_ + left], w) == GIF_OK;
     if (!ok) return failed(error);
 
-    previous_ = std::move(picture);
+    std::swap(previous_, picture_);
     ++frames_;
     return true;
 }
 
-bool gif_writer::save(const std::string& filename, std::string& error) {
+bool gif_writer::finish(std::string& error) {
     if (!gif_) {
         error = "GIF not open";
         return false;
@@ -146,11 +151,7 @@ bool gif_writer::save(const std::string& filename, std::string& error) {
     int result = EGifCloseFile(gif_, &code);
     gif_ = nullptr;
     if (result != GIF_OK) {
-        error = std::string("cannot encode GIF: ") + GifErrorString(code);
-        return false;
-    }
-    if (!write_file_atomically(filename.c_str(), encoded_.data(), encoded_.size())) {
-        error = "cannot write file";
+        error = !write_error_.empty() ? write_error_ : std::string("cannot encode GIF: ") + GifErrorString(code);
         return false;
     }
     return true;

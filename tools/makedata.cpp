@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <string>
 #include "datafiles.h"
+#include "files/output_file.h"
 #include "options.h"
 
 namespace {
@@ -32,8 +33,11 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string palette_path = folder + "/basics.plt";
-    if (!save_palette(make_demo_palette(), palette_path.c_str())) {
-        std::fprintf(stderr, "quorvex-makedata: %s: cannot write file\n", palette_path.c_str());
+    uint8_t bytes[palette_file_bytes];
+    palette_to_bytes(make_demo_palette(), bytes);
+    std::string error;
+    if (!write_output(palette_path, bytes, sizeof bytes, error)) {
+        std::fprintf(stderr, "quorvex-makedata: %s: %s\n", palette_path.c_str(), error.c_str());
         return 1;
     }
     return 0;

@@ -3,7 +3,7 @@
 #include <png.h>
 #include <cstdio>
 #include <vector>
-#include "files/files.h"
+#include "files/output_file.h"
 #include "machine/picture.h"
 
 void palette_rgb(const palettetype& palette, int index, uint8_t rgb[3]) {
@@ -56,9 +56,5 @@ bool write_frame_png(const std::string& filename, const uint8_t* frame, const pa
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
 
-    if (!write_file_atomically(filename.c_str(), encoded.data(), encoded.size())) {
-        error = "cannot write file";
-        return false;
-    }
-    return true;
+    return write_output(filename, encoded.data(), encoded.size(), error);
 }

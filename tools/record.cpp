@@ -8,11 +8,12 @@
 #include <vector>
 #include "app/quorvex.h"
 #include "gif_writer.h"
-#include "files/files.h"
+#include "files/bounded_read.h"
+#include "files/output_file.h"
 #include "machine/adapter.h"
 #include "options.h"
 #include "platform/headless.h"
-#include "png_writer.h"
+#include "png_frames.h"
 
 namespace {
 const char* usage =
@@ -27,6 +28,25 @@ const char* usage =
     "  --gif OUT     write one looping animated GIF at the demo's pace (18.2 frames\n"
     "                a second), colours from the uploaded colour table, 4:3\n"
     "  --scale N     pictures N times 320x240 (1 to 16, default 1; --png and --gif)\n";
+
+// Bounds on an input script: a line is a few numbers, one line a frame.
+constexpr size_t max_script_bytes = size_t(64) << 20;
+constexpr size_t max_script_line = 4096;
+
+// The first line (from 1) longer than max_script_line, or 0.
+long long_line(const std::vector<uint8_t>& text) {
+    long line = 1;
+    size_t length = 0;
+    for (uint8_t c : text) {
+        if (c == '\n') {
+            ++line;
+            length = 0;
+        } else if (++length > max_script_line) {
+            return line;
+        }
+    }
+    return 0;
+}
 
 int fail(const std::string& message) {
     std::fprintf(stderr, "quorvex-record: %s\n", message.c_str());
@@ -64,11 +84,15 @@ int main(int argc, char** argv) {
 
     std::vector<headless::frame_input> script;
     if (line.has("--input")) {
-        errno = 0;
-        auto text = read_file(input.c_str());
-        if (!text) return fail(input + ": cannot read file: " + std::strerror(errno ? errno : EIO));
+        std::vector<uint8_t> text;
+        bool longer = false;
         std::string error;
-        if (!headless::parse_script(std::string(text->begin(), text->end()), script, error))
+        if (!read_bounded(input, max_script_bytes, text, longer, error)) return fail(input + ": " + error);
+        if (longer) return fail(input + ": longer than " + std::to_string(max_script_bytes) + " bytes");
+        if (long at = long_line(text))
+            return fail(input + ": line " + std::to_string(at) + ": longer than " + std::to_string(max_script_line) +
+                        " bytes");
+        if (!headless::parse_script(std::string(text.begin(), text.end()), script, error))
             return fail(input + ": " + error);
     }
 
@@ -77,43 +101,58 @@ int main(int argc, char** argv) {
     // Pictures of an all-black colour table are no use: insist on the palette.
     if (!png_dir.empty() || !gif.empty()) {
         const std::string path = data_file(palette_file_name);
-        errno = 0;
-        auto bytes = read_file(path.c_str());
-        if (!bytes) return fail(path + ": cannot read file: " + std::strerror(errno ? errno : ENOENT));
-        if (bytes->size() < palette_file_bytes)
-            return fail(path + ": byte " + std::to_string(bytes->size()) + ": cut short: a palette file holds " +
+        std::vector<uint8_t> bytes;
+        bool longer = false;
+        std::string error;
+        if (!read_bounded(path, palette_file_bytes, bytes, longer, error)) return fail(path + ": " + error);
+        if (bytes.size() < palette_file_bytes)
+            return fail(path + ": byte " + std::to_string(bytes.size()) + ": cut short: a palette file holds " +
                         std::to_string(palette_file_bytes) + " bytes");
+        if (longer)
+            std::fprintf(stderr, "quorvex-record: note: %s: longer than %zu bytes; the first %zu are the palette\n",
+                         path.c_str(), palette_file_bytes, palette_file_bytes);
     }
 
-    std::vector<uint8_t> raw_frames;
-    std::string png_error, gif_error;
+    // Every format is written frame by frame as the demo presents them:
+    // memory stays the same however long the run. A path that cannot be
+    // written stops the run before it starts; the output itself is opened
+    // with the first frame, once the demo has its data.
+    const std::string& out_path = !raw.empty() ? raw : !gif.empty() ? gif : png_dir;
+    output_file out;
     gif_writer animation;
-    if (!gif.empty() && !animation.open(int(scale), true, gif_error)) return fail(gif + ": " + gif_error);
+    png_frames pictures;
+    std::string error;
+    if (png_dir.empty() && !check_output(out_path, error)) return fail(out_path + ": " + error);
+    auto open_output = [&] {
+        if (!png_dir.empty()) return pictures.open(png_dir, error);
+        return out.open(out_path, error) && (gif.empty() || animation.open(out, int(scale), true, error));
+    };
     long written = 0;
     headless::frame_sink sink = [&](const uint8_t* frame) {
+        if (!error.empty() || (written == 0 && !open_output())) return;
         if (!raw.empty()) {
-            raw_frames.insert(raw_frames.end(), frame, frame + adapter::frame_bytes);
-        } else if (!png_dir.empty() && png_error.empty()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/frame%05ld.png", written);
-            if (!write_frame_png(png_dir + name, frame, uploaded_palette(), int(scale), true, png_error))
-                png_error = png_dir + name + ": " + png_error;
-        } else if (!gif.empty() && gif_error.empty()) {
+            out.write(frame, adapter::frame_bytes, error);
+        } else if (!png_dir.empty()) {
+            if (!pictures.add(written, frame, uploaded_palette(), int(scale), error))
+                error = png_frames::frame_name(written) + ": " + error;
+        } else {
             // Each presented frame is one tick of the headless clock.
-            animation.add(frame, uploaded_palette(), tick_frame_delay(written), gif_error);
+            animation.add(frame, uploaded_palette(), tick_frame_delay(written), error);
         }
         ++written;
     };
 
     headless::start(std::move(script), frames, sink);
-    int status = quorvex_main();
-    if (!png_error.empty()) return fail(png_error);
-    if (!gif.empty() && status == 0) {
-        if (gif_error.empty()) animation.save(gif, gif_error);
-        if (!gif_error.empty()) return fail(gif + ": " + gif_error);
+    const int status = quorvex_main();
+    // On any failure the outputs are abandoned: a regular file keeps its
+    // old contents, and no temporary is left.
+    if (!error.empty()) return fail(out_path + ": " + error);
+    if (status != 0) return status;  // the demo has said why
+    if (written == 0) return fail("no frame recorded (--frames 0, or a key before the first frame): nothing is written");
+    if (!png_dir.empty()) {
+        if (!pictures.commit(written, error)) return fail(error);
+        return 0;
     }
-    if (status != 0) return status;  // the demo has said why; no file is written
-    if (!raw.empty() && !write_file_atomically(raw.c_str(), raw_frames.data(), raw_frames.size()))
-        return fail(raw + ": cannot write file");
+    if ((!gif.empty() && !animation.finish(error)) || !out.commit(error)) return fail(out_path + ": " + error);
     return 0;
 }

@@ -11,13 +11,15 @@
 #include <vector>
 #include "colour/palclass.h"
 #include "datafiles.h"
-#include "files/files.h"
+#include "files/bounded_read.h"
+#include "files/output_file.h"
 #include "options.h"
 #include "png_writer.h"
 #include "render/buffers.h"
 #include "render/plate.h"
 #include "s3d_info.h"
 #include "s3d_obj.h"
+#include "shapes/shape_input.h"
 #include "shapes/shapes.h"
 
 namespace {
@@ -107,19 +109,24 @@ outcome distinct(const std::string& input, const std::string& output) {
     return ok();
 }
 
-outcome read_whole(const std::string& file, std::vector<uint8_t>& bytes) {
-    errno = 0;
-    auto read = read_file(file.c_str());
-    if (!read) return bad_input(file + ": cannot read file: " + std::strerror(errno ? errno : EIO));
-    bytes = std::move(*read);
+// Bytes after the last plate record read to say how many follow.
+constexpr size_t shape_after_limit = 65536;
+
+// A shape file's bytes, read as far as its counts reach, described.
+outcome examine_shape_file(const std::string& file, shape_info& info, std::vector<uint8_t>& bytes) {
+    bool more_after = false;
+    std::string error;
+    if (!read_shape_input(file, shape_after_limit, bytes, more_after, error)) return bad_input(file + ": " + error);
+    info = examine_shape(bytes);
+    if (more_after) info.fault = "more than " + std::to_string(shape_after_limit) + " bytes after the last plate record";
     return ok();
 }
 
 // Loads a well-formed shape file (nothing after the last plate record).
 outcome read_shape(const std::string& file, shapetype& shape) {
+    shape_info info;
     std::vector<uint8_t> bytes;
-    if (outcome o = read_whole(file, bytes); o.status) return o;
-    shape_info info = examine_shape(bytes);
+    if (outcome o = examine_shape_file(file, info, bytes); o.status) return o;
     if (!info.well_formed)
         return bad_input(file + ": byte " + std::to_string(info.fault_offset) + ": " + info.fault);
     load_shape_bytes(shape, bytes.data(), bytes.size());
@@ -129,16 +136,16 @@ outcome read_shape(const std::string& file, shapetype& shape) {
 outcome write_shape(const std::string& file, const shapetype& shape) {
     std::vector<uint8_t> bytes;
     if (!save_shape_bytes(shape, bytes)) return bad_input(file + ": the shape cannot be stored");
-    if (!write_file_atomically(file.c_str(), bytes.data(), bytes.size()))
-        return bad_input(file + ": cannot write file");
+    std::string error;
+    if (!write_output(file, bytes.data(), bytes.size(), error)) return bad_input(file + ": " + error);
     return ok();
 }
 
 outcome info(const command_line& a) {
     const std::string& file = a.positional[0];
+    shape_info i;
     std::vector<uint8_t> bytes;
-    if (outcome o = read_whole(file, bytes); o.status) return o;
-    shape_info i = examine_shape(bytes);
+    if (outcome o = examine_shape_file(file, i, bytes); o.status) return o;
     std::fputs((a.has("--json") ? info_json(file, i) : info_text(file, i)).c_str(), stdout);
     if (!i.well_formed) return bad_input(file + ": byte " + std::to_string(i.fault_offset) + ": " + i.fault);
     return ok();
@@ -158,6 +165,13 @@ outcome render(const command_line& a) {
     for (auto [name, target] : {std::pair{"--angles", angles}, std::pair{"--light", light}})
         for (size_t i = 0; i < 3; ++i)
             if (outcome o = checked(real_number(a, name, target[i], i)); o.status) return o;
+    // The renderer measures the light's length as a 32-bit float; past the
+    // largest float there is no angle to any plate to shade by.
+    vectortype<float> light_vector;
+    light_vector.init(0, 0, 0, light[0], light[1], light[2]);
+    if (!std::isfinite(light_vector.length()))
+        return bad_args("--light: the direction " + a.value("--light", 0) + " " + a.value("--light", 1) + " " +
+                        a.value("--light", 2) + " is too long: its length must fit a 32-bit float");
     if (outcome o = checked(whole_number(a, "--scale", 1, 16, scale)); o.status) return o;
     if (outcome o = checked(whole_number(a, "--shading-range", 1, 256, range)); o.status) return o;
 
@@ -165,10 +179,16 @@ outcome render(const command_line& a) {
     if (a.has("--palette")) {
         const std::string& palette_file = a.value("--palette");
         std::vector<uint8_t> bytes;
-        if (outcome o = read_whole(palette_file, bytes); o.status) return o;
+        bool longer = false;
+        std::string error;
+        if (!read_bounded(palette_file, palette_file_bytes, bytes, longer, error))
+            return bad_input(palette_file + ": " + error);
         if (!palette_from_bytes(colours, bytes.data(), bytes.size()))
             return bad_input(palette_file + ": byte " + std::to_string(bytes.size()) +
                              ": file ends early; a palette file holds 768 bytes");
+        if (longer)
+            std::fprintf(stderr, "s3d render: note: %s: longer than 768 bytes; the first 768 are the palette\n",
+                         palette_file.c_str());
     }
 
     shapetype shape;
@@ -202,11 +222,9 @@ outcome from_obj(const command_line& a) {
     if (outcome o = checked(real_number(a, "--scale", scale)); o.status) return o;
     if (outcome o = checked(whole_number(a, "--colour", 0, 255, colour)); o.status) return o;
 
-    std::vector<uint8_t> bytes;
-    if (outcome o = read_whole(in, bytes); o.status) return o;
     shapetype shape;
     obj_fault fault;
-    if (!shape_from_obj(std::string(bytes.begin(), bytes.end()), scale, static_cast<uint8_t>(colour), shape, fault))
+    if (!shape_from_obj_file(in, scale, static_cast<uint8_t>(colour), shape, fault))
         return bad_input(in + (fault.line ? ": line " + std::to_string(fault.line) : std::string()) + ": " + fault.what);
     outcome o = write_shape(out, shape);
     shape.freeme();
@@ -221,8 +239,9 @@ outcome to_obj(const command_line& a) {
     long left_out = 0;
     std::string text = shape_to_obj(shape, left_out);
     shape.freeme();
-    if (!write_file_atomically(out.c_str(), reinterpret_cast<const uint8_t*>(text.data()), text.size()))
-        return bad_input(out + ": cannot write file");
+    std::string error;
+    if (!write_output(out, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error))
+        return bad_input(out + ": " + error);
     if (left_out)
         std::fprintf(stderr, "s3d to-obj: note: %ld plates of fewer than 3 corners left out\n", left_out);
     return ok();

@@ -1,10 +1,13 @@
 #include "s3d_obj.h"
 
 #include <charconv>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <new>
 #include <vector>
+#include "files/bounded_read.h"
 
 namespace {
 
@@ -83,44 +86,65 @@ bool build(const std::vector<pointtype<float>>& vertices, const std::vector<face
 
 }  // namespace
 
-bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapetype& shape, obj_fault& fault) {
+namespace {
+
+// Lines of an OBJ model, from text in memory or from a file.
+using line_source = std::function<bool(std::string& line, bool& cut, std::string& error)>;
+
+bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapetype& shape, obj_fault& fault) {
     shape.freeme();
     std::vector<pointtype<float>> vertices;
     std::vector<face> faces;
 
-    size_t pos = 0;
     int number = 0;
-    while (pos < text.size()) {
+    bool more_text = true;
+    std::string part, error;
+    while (more_text) {
         // One statement: a line, joined with the next while it ends in a backslash.
         const int first_line = number + 1;
         std::string line;
-        bool more = true;
-        while (more && pos < text.size()) {
-            size_t end = text.find('\n', pos);
-            if (end == std::string::npos) end = text.size();
-            std::string part = text.substr(pos, end - pos);
-            pos = end + 1;
+        bool more = true, too_long = false, any = false;
+        while (more) {
+            bool cut = false;
+            if (!next_line(part, cut, error)) {
+                more_text = false;
+                break;
+            }
+            any = true;
             ++number;
-            if (!part.empty() && part.back() == '\r') part.pop_back();
-            more = !part.empty() && part.back() == '\\';
+            if (number == 1 && part.compare(0, 3, "\xEF\xBB\xBF") == 0) part.erase(0, 3);  // UTF-8 byte-order mark
+            more = !cut && !part.empty() && part.back() == '\\';
             if (more) part.back() = ' ';
-            line += part;
+            too_long = too_long || cut || line.size() + part.size() > max_obj_statement_bytes;
+            if (!too_long || line.empty()) line += part;
         }
+        if (!error.empty()) return fail(fault, 0, error);  // about the file as a whole
+        if (!any) break;
         if (size_t hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        // The keyword first: other statements are skipped unread, and a
+        // vertex or face too long to keep is refused.
+        const size_t first = line.find_first_not_of(" \t");
+        if (first == std::string::npos) continue;
+        const size_t last = std::min(line.find_first_of(" \t", first), line.size());
+        const bool known = last - first == 1 && (line[first] == 'v' || line[first] == 'f');
+        if (!known) continue;
+        if (too_long)
+            return fail(fault, first_line, "statement longer than " + std::to_string(max_obj_statement_bytes) + " bytes");
         std::vector<std::string> words = split(line);
-        if (words.empty()) continue;
 
         if (words[0] == "v") {
             if (words.size() < 4) return fail(fault, first_line, "a vertex needs x, y and z");
             float xyz[3];
             for (size_t i = 1; i < words.size(); ++i) {
                 double value;
-                if (!parse_number(words[i], value)) return fail(fault, first_line, "\"" + words[i] + "\" is not a number");
+                if (!parse_number(words[i], value))
+                    return fail(fault, first_line, "\"" + shown(words[i]) + "\" is not a number");
                 if (i > 3) continue;  // w, or colour values some exporters add
                 value *= scale;
                 xyz[i - 1] = static_cast<float>(i == 1 ? value : upright(value));
                 if (!std::isfinite(xyz[i - 1]))
-                    return fail(fault, first_line, "coordinate \"" + words[i] + "\" is not a finite 32-bit number once scaled");
+                    return fail(fault, first_line,
+                                "coordinate \"" + shown(words[i]) + "\" is not a finite 32-bit number once scaled");
             }
             if (long(vertices.size()) == max_shape_corners)
                 return fail(fault, first_line,
@@ -142,8 +166,15 @@ bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapet
             for (size_t i = 1; i < words.size(); ++i) {
                 long v;
                 if (!parse_face_corner(words[i], v))
-                    return fail(fault, first_line, "\"" + words[i] + "\" is not a face corner (v, v/vt, v//vn or v/vt/vn)");
+                    return fail(fault, first_line,
+                                "\"" + shown(words[i]) + "\" is not a face corner (v, v/vt, v//vn or v/vt/vn)");
                 if (v == 0) return fail(fault, first_line, "vertex index 0 (indices start at 1)");
+                // No index past the most corners a shape holds can be right;
+                // refusing those first keeps the arithmetic below in range.
+                if (v < -max_shape_corners || v > max_shape_corners)
+                    return fail(fault, first_line,
+                                "vertex index " + std::to_string(v) + " out of range (a shape file holds at most " +
+                                    std::to_string(max_shape_corners) + " corners)");
                 if (v < 0) {
                     // Relative to the vertices defined so far.
                     if (-v > long(vertices.size()))
@@ -172,6 +203,31 @@ bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapet
         return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapetype& shape, obj_fault& fault) {
+    size_t pos = 0;
+    auto next_line = [&](std::string& line, bool& cut, std::string&) {
+        if (pos >= text.size()) return false;
+        size_t end = text.find('\n', pos);
+        if (end == std::string::npos) end = text.size();
+        line = text.substr(pos, end - pos);
+        pos = end + 1;
+        cut = false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        return true;
+    };
+    return parse_obj(next_line, scale, colour, shape, fault);
+}
+
+bool shape_from_obj_file(const std::string& path, float scale, uint8_t colour, shapetype& shape, obj_fault& fault) {
+    line_input in(max_obj_statement_bytes, max_obj_file_bytes);
+    std::string error;
+    if (!in.open(path, error)) return fail(fault, 0, error);
+    auto next_line = [&](std::string& line, bool& cut, std::string& error) { return in.next(line, cut, error); };
+    return parse_obj(next_line, scale, colour, shape, fault);
 }
 
 std::string shape_to_obj(const shapetype& shape, long& left_out) {

@@ -29,11 +29,21 @@ constexpr long max_shape_corners = 32767;
 constexpr long max_shape_plates = 32767;
 constexpr long max_plate_corners = 65535;
 
+// Bounds on OBJ text: a statement (its lines joined) and the whole file.
+// A face of the most corners, each "v/vt/vn", fits the first; an ignored
+// statement may be longer, and is skipped without being kept.
+constexpr size_t max_obj_statement_bytes = size_t(4) << 20;
+constexpr size_t max_obj_file_bytes = size_t(64) << 20;
+
 // Fills `shape` (released first) from OBJ text: coordinates times `scale`,
 // turned upright, every plate in `colour`. Face corners may be written v, v/vt, v//vn or
 // v/vt/vn, and negative indices count back from the last vertex so far.
 // Returns false with the fault set and the shape left empty.
+// A UTF-8 byte-order mark at the start is skipped.
 bool shape_from_obj(const std::string& text, float scale, uint8_t colour, shapetype& shape, obj_fault& fault);
+// The same, read from a file within the bounds above; a fault at line 0
+// without a line is about the file as a whole.
+bool shape_from_obj_file(const std::string& path, float scale, uint8_t colour, shapetype& shape, obj_fault& fault);
 
 // OBJ text of the shape: its corners as "v" lines and its plates as "f"
 // lines. Plates of fewer than 3 corners are no OBJ face; they are left out

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include "colour/palclass.h"
+#include "files/bounded_read.h"
 #include "files/files.h"
 #include "machine/adapter.h"
 #include "platform/program.h"
@@ -12,6 +13,7 @@
 #include "platform/services.h"
 #include "render/buffers.h"
 #include "render/plate.h"
+#include "shapes/shape_input.h"
 #include "shapes/shapes.h"
 
 const char* const shape_file_name = "SPHERE2.S3D";
@@ -209,19 +211,23 @@ int8_t quorvex() {
 namespace {
 // Why the shape file did not load, for the error line.
 std::string shape_failure(const std::string& path) {
-    auto bytes = read_file(path.c_str());
-    if (!bytes) return path + ": cannot open file";
+    std::vector<uint8_t> bytes;
+    bool more_after;
+    std::string error;
+    if (!read_shape_input(path, 0, bytes, more_after, error)) return path + ": cannot open file";
     shapetype probe;
-    shape_fault fault = load_shape_bytes(probe, bytes->data(), bytes->size());
+    shape_fault fault = load_shape_bytes(probe, bytes.data(), bytes.size());
     probe.freeme();
     if (fault.kind == shape_fault::none) return path + ": cannot load shape";
     return path + ": byte " + std::to_string(fault.offset) + ": " + fault.what();
 }
 
 std::string palette_failure(const std::string& path) {
-    auto bytes = read_file(path.c_str());
-    if (!bytes) return path + ": cannot open file";
-    return path + ": " + std::to_string(bytes->size()) + " bytes, a palette file holds 768";
+    std::vector<uint8_t> bytes;
+    bool longer;
+    std::string error;
+    if (!read_bounded(path, palette_file_bytes, bytes, longer, error)) return path + ": cannot open file";
+    return path + ": " + std::to_string(bytes.size()) + " bytes, a palette file holds 768";
 }
 }  // namespace
 

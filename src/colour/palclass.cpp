@@ -1,8 +1,9 @@
 #include "colour/palclass.h"
 
 #include <cstdio>
+#include <string>
+#include "files/output_file.h"
 #include "machine/adapter.h"
-#include "files/files.h"
 
 palettetype palette;
 
@@ -68,7 +69,8 @@ int8_t palettetype::load(const char* filename) {
 int8_t save_palette(const palettetype& palette, const char* filename) {
     uint8_t bytes[palette_file_bytes];
     palette_to_bytes(palette, bytes);
-    return write_file_atomically(filename, bytes, sizeof bytes) ? 1 : 0;
+    std::string error;
+    return write_output(filename, bytes, sizeof bytes, error) ? 1 : 0;
 }
 
 void palettetype::apply() {

@@ -1,7 +1,8 @@
 #include <cstring>
 #include <new>
-#include "files/files.h"
+#include "files/output_file.h"
 #include "geometry/bit_copy.h"
+#include "shapes/shape_input.h"
 #include "shapes/shapes.h"
 
 const char* shape_fault::what() const {
@@ -129,13 +130,16 @@ bool save_shape_bytes(const shapetype& shape, std::vector<uint8_t>& out) {
 }
 
 int8_t shapetype::load(const char* filename) {
-    auto bytes = read_file(filename);
-    if (!bytes) return 0;
-    return load_shape_bytes(*this, bytes->data(), bytes->size()).kind == shape_fault::none ? 1 : 0;
+    std::vector<uint8_t> bytes;
+    bool more_after;
+    std::string error;
+    if (!read_shape_input(filename, 0, bytes, more_after, error)) return 0;
+    return load_shape_bytes(*this, bytes.data(), bytes.size()).kind == shape_fault::none ? 1 : 0;
 }
 
 int8_t shapetype::save(const char* filename) {
     std::vector<uint8_t> bytes;
     if (!save_shape_bytes(*this, bytes)) return 0;
-    return write_file_atomically(filename, bytes.data(), bytes.size()) ? 1 : 0;
+    std::string error;
+    return write_output(filename, bytes.data(), bytes.size(), error) ? 1 : 0;
 }

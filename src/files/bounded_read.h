@@ -1,0 +1,57 @@
+// Reading inputs with a bound that fits their format, so that a device,
+// a FIFO or a link to either that never ends is read no further than the
+// format allows. Errors say why: "cannot read file: Is a directory".
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class input_file {
+  public:
+    input_file() = default;
+    input_file(const input_file&) = delete;
+    input_file& operator=(const input_file&) = delete;
+    ~input_file();
+
+    bool open(const std::string& path, std::string& error);
+    // Appends up to `size` bytes to `out`; fewer only at the end of the file.
+    bool read(size_t size, std::vector<uint8_t>& out, std::string& error);
+    // Reads one byte; false at the end of the file or on an error.
+    bool next(uint8_t& byte, std::string& error);
+    size_t offset() const { return offset_; }
+
+  private:
+    bool fill(std::string& error);
+
+    int fd_ = -1;
+    uint8_t buffer_[65536];
+    size_t start_ = 0, end_ = 0;
+    bool ended_ = false;
+    size_t offset_ = 0;
+};
+
+// The whole file when it holds at most `limit` bytes. Past the limit the
+// first `limit` bytes are kept and `longer` is set; nothing more is read.
+bool read_bounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, bool& longer,
+                  std::string& error);
+
+// Text read line by line: each line without its end ("\n", "\r\n"), at
+// most `line_limit` bytes of it kept (the rest skipped, `cut` set), and the
+// whole file at most `file_limit` bytes.
+class line_input {
+  public:
+    line_input(size_t line_limit, size_t file_limit) : line_limit_(line_limit), file_limit_(file_limit) {}
+    bool open(const std::string& path, std::string& error) { return in_.open(path, error); }
+    // False at the end of the text, or with `error` set when it cannot be
+    // read or is longer than the file limit.
+    bool next(std::string& line, bool& cut, std::string& error);
+
+  private:
+    input_file in_;
+    size_t line_limit_, file_limit_;
+};
+
+// A byte string fit for a one-line message: control bytes shown as \xNN,
+// so that a NUL cannot cut the message short nor a newline split it.
+std::string shown(const std::string& text);

@@ -1,0 +1,53 @@
+// The picture examples/draw-shape draws, drawn by the plain renderer as built
+// here (the project's own compile options, whichever renderer the build
+// chose for shapetype::draw) and coloured by the tools' palette rule, for
+// the installed-library test to compare with byte for byte.
+//   draw_reference SHAPE.S3D PALETTE.PLT OUT.ppm XY XZ YZ
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+#include "colour/palclass.h"
+#include "files/files.h"
+#include "png_writer.h"
+#include "render/buffers.h"
+#include "render/plain/plain.h"
+#include "render/plate.h"
+#include "shapes/shapes.h"
+
+int main(int argc, char** argv) {
+    if (argc != 7) {
+        std::fprintf(stderr, "usage: draw_reference SHAPE.S3D PALETTE.PLT OUT.ppm XY XZ YZ\n");
+        return 2;
+    }
+    shapetype shape;
+    palettetype colours;
+    if (!shape.load(argv[1]) || !colours.load(argv[2])) {
+        std::fprintf(stderr, "draw_reference: cannot read %s or %s\n", argv[1], argv[2]);
+        return 1;
+    }
+    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
+    vmem = frame.data();
+    depth1 = high.data();
+    depth2 = low.data();
+    cls();
+    cleardepth();
+    light_direction.init(0, 0, 0, -10, -10, -2);
+    shape.rotate(std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr), std::strtof(argv[6], nullptr));
+    shape.position.init(160, 100, 256);
+    plain::draw_shape(shape);
+    shape.freeme();
+
+    std::string header = "P6\n320 200\n255\n";
+    std::vector<uint8_t> ppm(header.begin(), header.end());
+    for (uint8_t index : frame) {
+        uint8_t rgb[3];
+        palette_rgb(colours, index, rgb);
+        ppm.insert(ppm.end(), rgb, rgb + 3);
+    }
+    if (!write_file_atomically(argv[3], ppm.data(), ppm.size())) {
+        std::fprintf(stderr, "draw_reference: %s: cannot write\n", argv[3]);
+        return 1;
+    }
+    return 0;
+}

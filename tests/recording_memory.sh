@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A recording's peak memory does not grow with its length: 20 000 raw
+# frames into a FIFO that a reader drains take no more than 10 % over the
+# peak of 1 000 frames, and every byte arrives. GIF frames are encoded as
+# they come: 2 000 of them stay within the same margin of 100.
+# usage: recording_memory.sh QUORVEX_RECORD DATA_FOLDER
+set -uo pipefail
+record=$(realpath "$1")
+data=$(realpath "$2")
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$work"' EXIT
+# AddressSanitizer holds freed blocks back in a quarantine of up to 256 MB,
+# which would grow with the frames; a small one keeps its checks.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4"
+cd "$work"
+cp "$data/SPHERE2.S3D" "$data/basics.plt" .
+
+# peak FRAMES FORMAT: the recorder's peak resident memory in kB.
+peak() {
+  local frames=$1 format=$2
+  rm -f out
+  if [ "$format" = raw ]; then
+    mkfifo out
+    timeout 300 sh -c 'wc -c < out > count' &
+  fi
+  /usr/bin/time -o time.txt -f %M "$record" --frames "$frames" "--$format" out || return 1
+  if [ "$format" = raw ]; then
+    wait %1
+    [ "$(cat count)" -eq $((frames * 64000)) ] || { echo "FAIL: $(cat count) bytes of $frames raw frames" >&2; return 1; }
+  fi
+  tail -1 time.txt
+}
+
+failures=0
+for run in "raw 1000 20000" "gif 100 2000"; do
+  read -r format short long <<< "$run"
+  small=$(peak "$short" "$format") && large=$(peak "$long" "$format") || { failures=$((failures + 1)); continue; }
+  echo "--$format: peak $small kB at $short frames, $large kB at $long frames"
+  if [ "$large" -gt $((small + small / 10)) ]; then
+    echo "FAIL: --$format peak memory grew more than 10 % with the frames"
+    failures=$((failures + 1))
+  fi
+done
+[ "$failures" -eq 0 ] || exit 1
