@@ -33,7 +33,7 @@ bench: build
 WEB_BUILD ?= build-web
 PORT ?= 8000
 setup-web:
-	@scripts/setup-web.sh
+	@scripts/setup.sh --web
 
 web: build setup-web
 	@scripts/build-web.sh . $(BUILD) $(WEB_BUILD) $(JOBS)

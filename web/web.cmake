@@ -19,7 +19,7 @@ set(web_library ${CMAKE_SOURCE_DIR}/src/platform/web_library.js)
 target_link_options(quorvex-web PRIVATE
   -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sFORCE_FILESYSTEM=1 -sINITIAL_MEMORY=16MB
   -sMALLOC=emmalloc  # the small allocator: the demo allocates only at start
-  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_frame_cost -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_frame_cost,_quorvex_web_heap_in_use -sEXPORTED_RUNTIME_METHODS=ccall
   --js-library ${web_library})
 set_property(TARGET quorvex-web APPEND PROPERTY LINK_DEPENDS ${web_library})
 

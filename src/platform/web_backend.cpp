@@ -8,6 +8,7 @@
 // clock, input lines as quorvex-record reads them) and passes every frame's
 // palette indices to the page.
 #include <emscripten.h>
+#include <emscripten/emmalloc.h>
 #include <emscripten/html5.h>
 
 #include <algorithm>
@@ -245,5 +246,11 @@ EMSCRIPTEN_KEEPALIVE double quorvex_web_frame_cost() {
     awake_ms = 0;
     frames_shown = 0;
     return cost;
+}
+
+// Bytes of the heap in use: between runs it must not grow, however often
+// the page starts the demo again.
+EMSCRIPTEN_KEEPALIVE double quorvex_web_heap_in_use() {
+    return static_cast<double>(emmalloc_dynamic_heap_size() - emmalloc_free_dynamic_memory());
 }
 }
