@@ -17,7 +17,7 @@ command -v emcc > /dev/null || missing+=(emscripten)
 command -v node > /dev/null || missing+=(node)
 [ -d "$source/tests/web/node_modules/playwright-core" ] || missing+=(playwright-core)
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "SKIP: the web toolchain is not installed (missing: ${missing[*]}); scripts/setup-web.sh installs it"
+  echo "SKIP: the web toolchain is not installed (missing: ${missing[*]}); scripts/setup.sh --web installs it"
   exit 77
 fi
 
