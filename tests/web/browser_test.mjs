@@ -3,7 +3,8 @@
 //   frames SITE HASHES N   test mode: N scripted frames (SITE/input.txt)
 //                          must hash, frame by frame, to the lines of HASHES
 //   page SITE SHOT         normal mode: the canvas shows the running demo at
-//                          4:3, sharp; a key ends it, "Start again" restarts
+//                          4:3, sharp; clicks lock the pointer and take
+//                          balls away and add them; a key ends it, "Start again" restarts
 //                          it; the screenshot is written to SHOT; a
 //                          hundred short runs leave the heap as it was
 //   faults SITES           each SITES/<case>/ holds a site and expected.txt,
@@ -211,6 +212,36 @@ async function page_mode(site, shot) {
     // A figure to read, not a verdict: the machine is shared, and a busy
     // moment would fail a timed check with nothing wrong.
     if (!(median < 2)) console.log(`NOTE: ${median.toFixed(2)} ms a frame, not under the 2 ms aimed for`);
+
+    // The mouse as a person uses it: a click locks the pointer to the
+    // picture, right clicks take every ball away (and open no menu), left
+    // clicks bring balls back.
+    {
+      const lit = () => canvas_pixels(page).then((p) => {
+        let n = 0;
+        for (let i = 0; i < p.length; i += 4) if (p[i] | p[i + 1] | p[i + 2]) ++n;
+        return n;
+      });
+      const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+      const click = async (button, times) => {
+        for (let i = 0; i < times; ++i) {
+          await page.mouse.click(middle.x, middle.y, { button });
+          await page.waitForTimeout(150);
+        }
+        await page.waitForTimeout(500);
+        return lit();
+      };
+      const none = await click('right', 17);
+      const locked = await page.evaluate(() => document.pointerLockElement && document.pointerLockElement.id);
+      const menu = await page.evaluate(() =>
+        document.getElementById('canvas').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
+      const some = await click('left', 3);
+      if (locked !== 'canvas') fail(`a click did not lock the pointer to the canvas (${locked})`);
+      if (none !== 0) fail(`after seventeen right clicks ${none} pixels are still lit`);
+      if (!(some > 100)) fail(`three left clicks on an empty picture: ${some} lit pixels`);
+      if (menu) fail('the right button opens the browser\'s menu over the picture');
+      console.log(`pointer locked to the canvas; no lit pixels after seventeen right clicks, ${some} after three left`);
+    }
 
     // Any key ends the run; the page says so and starts it again on request.
     await page.keyboard.press('x');
