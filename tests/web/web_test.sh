@@ -64,6 +64,7 @@ case $case in
     ;;
   faults)
     head -c 100 "$data/ball.s3d" > "$work/cut.s3d"
+    head -c 700 "$native/basics.plt" > "$work/cut.plt"
     # name | files packed (as FILE@NAME)
     while IFS='|' read -r name files; do
       mkdir -p "$work/faults/$name/desktop"
@@ -76,10 +77,16 @@ case $case in
 no-shape|$native/basics.plt@/basics.plt
 cut-shape|$work/cut.s3d@/SPHERE2.S3D $native/basics.plt@/basics.plt
 no-palette|$data/ball.s3d@/SPHERE2.S3D
+cut-palette|$data/ball.s3d@/SPHERE2.S3D $work/cut.plt@/basics.plt
 EOF
-    for name in no-shape cut-shape no-palette; do
+    for name in no-shape cut-shape no-palette cut-palette; do
       [ -s "$work/faults/$name/expected.txt" ] || { echo "the desktop demo printed nothing for $name"; exit 1; }
     done
+    # The data package itself missing from the site: the page says so.
+    mkdir -p "$work/faults/no-package"
+    site "$work/faults/no-package/site"
+    rm "$work/faults/no-package/site/quorvex.data"
+    printf '%s\n' "The demo did not start" "The demo could not run: Uncaught Error: Not Found" > "$work/faults/no-package/expected.txt"
     mkdir -p "$work/faults/no-wasm" "$work/faults/no-canvas"
     site "$work/faults/no-wasm/site"
     echo "delete window.WebAssembly;" > "$work/faults/no-wasm/init.js"
