@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD:-build-asan}
 
 scripts/setup.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON > /dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON > /dev/null
 cmake --build "$build" -j "$(nproc)"
 
 # detect_leaks is LeakSanitizer at every exit; the others widen what

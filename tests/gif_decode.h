@@ -32,7 +32,7 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
     }
     out.width = gif->SWidth;
     out.height = gif->SHeight;
-    std::vector<uint8_t> canvas(size_t(out.width) * out.height * 3, 0);
+    std::vector<uint8_t> canvas(size_t(out.width) * size_t(out.height) * 3, 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         for (int e = 0; e < image.ExtensionBlockCount; ++e) {
@@ -49,8 +49,8 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
         const GifImageDesc& d = image.ImageDesc;
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
-                const GifColorType c = map->Colors[image.RasterBits[size_t(y) * d.Width + x]];
-                uint8_t* p = &canvas[(size_t(d.Top + y) * out.width + d.Left + x) * 3];
+                const GifColorType c = map->Colors[image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)]];
+                uint8_t* p = &canvas[(size_t(d.Top + y) * size_t(out.width) + size_t(d.Left + x)) * 3];
                 p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
             }
         if (keep_pictures) out.rgb.push_back(canvas);  // frames build on each other (no disposal)

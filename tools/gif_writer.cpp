@@ -17,8 +17,8 @@ int tick_frame_delay(long n) {
 
 namespace {
 // The palette as 8-bit RGB, the way the PNG pictures show it.
-void palette_bytes(const palettetype& palette, uint8_t rgb[768]) {
-    for (int i = 0; i < 256; ++i) palette_rgb(palette, i, &rgb[i * 3]);
+void palette_bytes(const palettetype& colours, uint8_t rgb[768]) {
+    for (int i = 0; i < 256; ++i) palette_rgb(colours, i, &rgb[i * 3]);
 }
 
 ColorMapObject* colour_map(const uint8_t rgb[768]) {
@@ -71,7 +71,7 @@ bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& e
     return true;
 }
 
-bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error) {
+bool gif_writer::add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error) {
     if (!gif_) {
         error = "GIF not open";
         return false;
@@ -79,13 +79,13 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
     // Two pictures, this frame's and the one shown so far, reused frame
     // after frame: nothing is allocated per frame.
     std::vector<uint8_t>& picture = picture_;
-    picture.resize(size_t(width_) * height_);
+    picture.resize(size_t(width_) * size_t(height_));
     for (int y = 0; y < height_; ++y) {
         const uint8_t* row = frame + nearest_source(y, height_, 200) * 320;
-        for (int x = 0; x < width_; ++x) picture[size_t(y) * width_ + x] = row[nearest_source(x, width_, 320)];
+        for (int x = 0; x < width_; ++x) picture[size_t(y * width_ + x)] = row[nearest_source(x, width_, 320)];
     }
     uint8_t rgb[768];
-    palette_bytes(palette, rgb);
+    palette_bytes(colours, rgb);
 
     if (frames_ == 0) {
         ColorMapObject* map = colour_map(rgb);
@@ -108,7 +108,7 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
         left = width_, top = height_, right = -1, bottom = -1;
         for (int y = 0; y < height_; ++y)
             for (int x = 0; x < width_; ++x)
-                if (picture[size_t(y) * width_ + x] != previous_[size_t(y) * width_ + x]) {
+                if (picture[size_t(y * width_ + x)] != previous_[size_t(y * width_ + x)]) {
                     left = std::min(left, x), right = std::max(right, x);
                     top = std::min(top, y), bottom = std::max(bottom, y);
                 }
@@ -129,7 +129,7 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
     const int w = right - left + 1, h = bottom - top + 1;
     bool ok = EGifPutImageDesc(gif_, left, top, w, h, false, local) == GIF_OK;
     GifFreeMapObject(local);
-    for (int y = top; ok && y <= bottom; ++y) ok = EGifPutLine(gif_, &picture[size_t(y) * width_ + left], w) == GIF_OK;
+    for (int y = top; ok && y <= bottom; ++y) ok = EGifPutLine(gif_, &picture[size_t(y * width_ + left)], w) == GIF_OK;
     if (!ok) return failed(error);
 
     std::swap(previous_, picture_);

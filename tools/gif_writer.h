@@ -28,7 +28,7 @@ class gif_writer {
     // Encodes a frame of 64000 palette indices, shown for `hundredths`, and
     // writes it: only the previous picture is kept, never the animation.
     // Only the rectangle that changed since the previous frame is stored.
-    bool add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error);
+    bool add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error);
     long frames() const { return frames_; }
     // Ends the animation (at least one frame); the caller commits `out`.
     bool finish(std::string& error);

@@ -29,8 +29,8 @@ bool png_frames::open(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool png_frames::add(long n, const uint8_t* frame, const palettetype& palette, int scale, std::string& error) {
-    return write_frame_png(stage_ + "/" + frame_name(n), frame, palette, scale, true, error);
+bool png_frames::add(long n, const uint8_t* frame, const palettetype& colours, int scale, std::string& error) {
+    return write_frame_png(stage_ + "/" + frame_name(n), frame, colours, scale, true, error);
 }
 
 bool png_frames::commit(long count, std::string& error) {

@@ -16,7 +16,7 @@ class png_frames {
 
     bool open(const std::string& folder, std::string& error);
     // Writes frame n (from 0) as FOLDER/frameNNNNN.png to be.
-    bool add(long n, const uint8_t* frame, const palettetype& palette, int scale, std::string& error);
+    bool add(long n, const uint8_t* frame, const palettetype& colours, int scale, std::string& error);
     // Moves frames 0 to count - 1 into place, by the rules of output_file,
     // once every one of their names is known to be writable.
     bool commit(long count, std::string& error);

@@ -145,8 +145,8 @@ void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released) {
     }
 }
 
-float advance_spin(float ang, float angi) {
-    ang = ang + angi;
+float advance_spin(float ang, float step) {
+    ang = ang + step;
     if (double(ang) > two_pi) ang = static_cast<float>(double(ang) - two_pi);
     return ang;
 }

@@ -168,7 +168,7 @@ bool renderer_is_software_opengl() {
 }
 
 // Largest whole multiple of the picture that fits the desktop with a margin.
-int window_scale(int picture_height) {
+int window_scale(int height) {
     if (const char* s = std::getenv("QUORVEX_SCALE")) {
         const long k = std::strtol(s, nullptr, 10);
         if (k >= 1 && k <= 64) return static_cast<int>(k);
@@ -176,7 +176,7 @@ int window_scale(int picture_height) {
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0 && SDL_GetDisplayBounds(0, &usable) != 0) return 1;
     const int kw = usable.w * 9 / 10 / picture_width;
-    const int kh = usable.h * 9 / 10 / picture_height;
+    const int kh = usable.h * 9 / 10 / height;
     return std::max(1, std::min(kw, kh));
 }
 

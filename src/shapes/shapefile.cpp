@@ -61,8 +61,8 @@ shape_fault parse(shapetype& shape, reader& in) {
     if (shape.numcorners < 0) return fault(shape_fault::negative_count, 0);
     if (shape.numplates < 0) return fault(shape_fault::negative_count, 2);
 
-    shape.corner = new (std::nothrow) pointtype<float>[shape.numcorners];
-    shape.plate = new (std::nothrow) platetype[shape.numplates];
+    shape.corner = new (std::nothrow) pointtype<float>[size_t(shape.numcorners)];
+    shape.plate = new (std::nothrow) platetype[size_t(shape.numplates)];
     if (!shape.corner || !shape.plate) return fault(shape_fault::out_of_memory, 0);
 
     for (int16_t n = 0; n < shape.numcorners; ++n) {
