@@ -1,5 +1,6 @@
 # Thin front door over CMake. `make run` builds and starts the demo,
-# `make test` builds and runs every test; both install what is missing.
+# `make test` builds and runs every test but the browser ones (make test-web);
+# both install what is missing.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
