@@ -40,7 +40,7 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
     }
     out.width = gif->SWidth;
     out.height = gif->SHeight;
-    std::vector<uint8_t> canvas(size_t(out.width) * out.height * 3, 0);
+    std::vector<uint8_t> canvas(size_t(out.width) * size_t(out.height) * 3, 0);
     for (int i = 0; i < gif->ImageCount; ++i) {
         const SavedImage& image = gif->SavedImages[i];
         for (int e = 0; e < image.ExtensionBlockCount; ++e) {
@@ -67,10 +67,10 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
         const std::vector<uint8_t> before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<uint8_t>();
         for (int y = 0; y < d.Height; ++y)
             for (int x = 0; x < d.Width; ++x) {
-                const int index = image.RasterBits[size_t(y) * d.Width + x];
+                const int index = image.RasterBits[size_t(y) * size_t(d.Width) + size_t(x)];
                 if (index == control.TransparentColor) continue;
                 const GifColorType c = map->Colors[index % map->ColorCount];
-                uint8_t* p = &canvas[(size_t(d.Top + y) * out.width + d.Left + x) * 3];
+                uint8_t* p = &canvas[(size_t(d.Top + y) * size_t(out.width) + size_t(d.Left + x)) * 3];
                 p[0] = c.Red, p[1] = c.Green, p[2] = c.Blue;
             }
         if (keep_pictures) out.rgb.push_back(canvas);
@@ -79,7 +79,7 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
             canvas = before;
         } else if (control.DisposalMode == DISPOSE_BACKGROUND) {  // to black here, where a viewer shows its background
             for (int y = 0; y < d.Height; ++y)
-                std::fill_n(&canvas[(size_t(d.Top + y) * out.width + d.Left) * 3], size_t(d.Width) * 3, uint8_t(0));
+                std::fill_n(&canvas[(size_t(d.Top + y) * size_t(out.width) + size_t(d.Left)) * 3], size_t(d.Width) * 3, uint8_t(0));
         }
     }
     DGifCloseFile(gif, &code);

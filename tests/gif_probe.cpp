@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x) {
                 const uint8_t index = source[nearest_source(y, g.height, 200) * 320 + nearest_source(x, g.width, 320)];
-                const uint8_t* shown = &picture[(size_t(y) * g.width + x) * 3];
+                const uint8_t* shown = &picture[size_t((y * g.width + x) * 3)];
                 if (!std::equal(shown, shown + 3, &colours[index * 3u])) {
                     wrong = "frame " + std::to_string(n) + " differs at " + std::to_string(x) + "," + std::to_string(y);
                     return;

@@ -16,6 +16,7 @@
 #include "gif_writer.h"
 #include "png_writer.h"
 #include "s3d_info.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -60,7 +61,7 @@ std::vector<uint8_t> sharing_file() {
 }
 
 fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quorvex_tools_test_" + name);
+    fs::path dir = temp_folder("quorvex_tools_test_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -72,7 +73,7 @@ void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 std::vector<uint8_t> banded_frame(int shift) {
     std::vector<uint8_t> f(64000);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) f[size_t(y) * 320 + x] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
+        for (int x = 0; x < 320; ++x) f[size_t(y * 320 + x)] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
     return f;
 }
 
@@ -87,7 +88,7 @@ palettetype ramp_palette(int phase) {
 // 320x240: the frame row under the centre of picture row y, as in the window.
 std::vector<uint8_t> expected_pixel(const std::vector<uint8_t>& frame, const palettetype& p, int scale, int x, int y) {
     uint8_t rgb[3];
-    palette_rgb(p, frame[size_t((2 * y + 1) * 200 / (2 * 240 * scale)) * 320 + x / scale], rgb);
+    palette_rgb(p, frame[size_t((2 * y + 1) * 200 / (2 * 240 * scale) * 320 + x / scale)], rgb);
     return {rgb[0], rgb[1], rgb[2]};
 }
 }  // namespace
@@ -209,8 +210,8 @@ TEST(GifRecording, FrameDelaysKeepTheTickPace) {
         ASSERT_TRUE(d == 5 || d == 6) << "frame " << n << ": " << d;
         total += d;
         // After n + 1 frames the animation has run n + 1 ticks, to the nearest hundredth.
-        const double ticks_in_hundredths = (n + 1) * 6553600.0 / 1193182.0;
-        ASSERT_LE(std::abs(total - ticks_in_hundredths), 0.5) << "after " << n + 1 << " frames";
+        const double ticks_in_hundredths = double(n + 1) * 6553600.0 / 1193182.0;
+        ASSERT_LE(std::abs(double(total) - ticks_in_hundredths), 0.5) << "after " << n + 1 << " frames";
     }
 }
 
@@ -224,12 +225,12 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
     const palettetype first = ramp_palette(0), second = ramp_palette(17);
     std::vector<std::vector<uint8_t>> frames(8, banded_frame(0));
     for (int y = 50; y < 60; ++y)
-        for (int x = 100; x < 140; ++x) frames[1][size_t(y) * 320 + x] = 7;  // one small change
+        for (int x = 100; x < 140; ++x) frames[1][size_t(y * 320 + x)] = 7;  // one small change
     frames[2] = frames[1];                                                  // no change at all
     frames[3] = frames[2];
     frames[3][0] = 200, frames[3][63999] = 201;  // two corners: all between stays
     frames[4] = frames[3];
-    for (int x = 0; x < 256; ++x) frames[4][size_t(100) * 320 + x] = uint8_t(x + 1);
+    for (int x = 0; x < 256; ++x) frames[4][size_t(100 * 320 + x)] = uint8_t(x + 1);
     frames[4][0] = 0;
     frames[5] = frames[4];  // other colours only
     frames[6] = frames[5];  // the first colours again
@@ -263,7 +264,7 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
         for (size_t n = 0; n < frames.size(); ++n)
             for (int y = 0; y < p.height; ++y)
                 for (int x = 0; x < p.width; ++x) {
-                    const uint8_t* got = &p.rgb[n][(size_t(y) * p.width + x) * 3];
+                    const uint8_t* got = &p.rgb[n][size_t((y * p.width + x) * 3)];
                     ASSERT_EQ(std::vector<uint8_t>(got, got + 3), expected_pixel(frames[n], *palettes[n], scale, x, y))
                         << "scale " << scale << ", frame " << n << " at " << x << "," << y;
                 }
@@ -301,7 +302,7 @@ std::vector<uint8_t> lzw_round_trip(const std::vector<uint8_t>& pixels, int w, i
     }
     std::vector<uint8_t> back;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1)
-        back.assign(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + size_t(w) * h);
+        back.assign(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + size_t(w * h));
     else
         error = GifErrorString(gif->Error);
     DGifCloseFile(gif, &code);
@@ -330,7 +331,7 @@ TEST(GifCode, DecodesToThePixelsCoded) {
          [&](size_t i) { return i % 97 < 80 ? uint8_t(i / 97 % 2 * 128) : noise(); }},
     };
     for (const image& im : images) {
-        std::vector<uint8_t> pixels(size_t(im.w) * im.h);
+        std::vector<uint8_t> pixels(size_t(im.w * im.h));
         for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = im.pixel(i);
         std::string error;
         EXPECT_TRUE(lzw_round_trip(pixels, im.w, im.h, error) == pixels) << im.what << " " << error;
@@ -369,11 +370,11 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
         image.format = PNG_FORMAT_RGB;
         std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-        ASSERT_EQ(image.width, 320u * scale);
-        ASSERT_EQ(image.height, 240u * scale);
+        ASSERT_EQ(int(image.width), 320 * scale);
+        ASSERT_EQ(int(image.height), 240 * scale);
         for (int y = 0; y < int(image.height); ++y)
             for (int x = 0; x < int(image.width); ++x) {
-                const uint8_t* got = &rgb[(size_t(y) * image.width + x) * 3];
+                const uint8_t* got = &rgb[(size_t(y) * image.width + size_t(x)) * 3];
                 ASSERT_EQ(std::vector<uint8_t>(got, got + 3), expected_pixel(frame, p, scale, x, y)) << x << "," << y;
             }
         // Pixel (0, 0) holds index 5.

@@ -66,7 +66,7 @@ bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& e
     return true;
 }
 
-bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error) {
+bool gif_writer::add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error) {
     if (!open_) {
         error = "GIF not open";
         return false;
@@ -79,7 +79,7 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundr
     }
     waiting_frame& slot = queue_[(first_ + waiting_) % queue_length];
     slot.pixels.assign(frame, frame + frame_width * frame_height);
-    for (int i = 0; i < 256; ++i) palette_rgb(palette, i, &slot.rgb[i * 3]);
+    for (int i = 0; i < 256; ++i) palette_rgb(colours, i, &slot.rgb[i * 3]);
     slot.hundredths = hundredths;
     ++waiting_;
     ++frames_;
@@ -116,7 +116,7 @@ void gif_writer::take_rectangle(const uint8_t* frame, int top, int bottom, int l
     while (source_row_[size_t(y1)] > bottom) --y1;
     rect_left_ = left * scale_, rect_top_ = y0;
     rect_width_ = (right - left + 1) * scale_, rect_height_ = y1 - y0 + 1;
-    rect_.resize(size_t(rect_width_) * rect_height_);
+    rect_.resize(size_t(rect_width_ * rect_height_));
     uint8_t* out = rect_.data();
     for (int y = y0; y <= y1; ++y, out += rect_width_) {
         const int sy = source_row_[size_t(y)];

@@ -35,7 +35,7 @@ class gif_writer {
     bool open(output_file& out, int scale, bool aspect43, std::string& error);
     // Takes a frame of 64000 palette indices, shown for `hundredths`. A
     // failure to write an earlier frame is reported here or by finish.
-    bool add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error);
+    bool add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error);
     long frames() const { return frames_; }
     // Writes what is left and ends the animation (at least one frame); the
     // caller commits `out`.

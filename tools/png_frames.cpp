@@ -42,7 +42,7 @@ bool png_frames::open(const std::string& folder, std::string& error) {
     return true;
 }
 
-bool png_frames::add(long n, const uint8_t* frame, const palettetype& palette, int scale, std::string& error) {
+bool png_frames::add(long n, const uint8_t* frame, const palettetype& colours, int scale, std::string& error) {
     if (threads_.empty()) {
         error = "frames not open";
         return false;
@@ -53,7 +53,7 @@ bool png_frames::add(long n, const uint8_t* frame, const palettetype& palette, i
         error = error_;
         return false;
     }
-    queue_.push_back({n, std::vector<uint8_t>(frame, frame + 64000), palette, scale});
+    queue_.push_back({n, std::vector<uint8_t>(frame, frame + 64000), colours, scale});
     hold.unlock();
     changed_.notify_all();
     return true;
@@ -79,7 +79,7 @@ void png_frames::encode_frames() {
 }
 
 bool png_frames::write(const waiting_frame& frame, std::vector<uint8_t>& encoded, std::string& error) const {
-    if (!encode_frame_png(frame.pixels.data(), frame.palette, frame.scale, true, encoded, error)) return false;
+    if (!encode_frame_png(frame.pixels.data(), frame.colours, frame.scale, true, encoded, error)) return false;
     // The hidden folder is ours alone: each frame is written straight in,
     // and all are synced before they are moved into place.
     const std::string name = stage_ + "/" + frame_name(frame.n);

@@ -24,7 +24,7 @@ class png_frames {
     // Takes frame n (from 0), to be FOLDER/frameNNNNN.png. A frame that
     // could not be written before is reported here or by commit; the error
     // names it.
-    bool add(long n, const uint8_t* frame, const palettetype& palette, int scale, std::string& error);
+    bool add(long n, const uint8_t* frame, const palettetype& colours, int scale, std::string& error);
     // Moves frames 0 to count - 1 into place, by the rules of output_file,
     // once every one of their names is known to be writable.
     bool commit(long count, std::string& error);
@@ -37,7 +37,7 @@ class png_frames {
     struct waiting_frame {
         long n;
         std::vector<uint8_t> pixels;
-        palettetype palette;
+        palettetype colours;
         int scale;
     };
 
