@@ -1,9 +1,10 @@
 # Thin front door over CMake. `make run` builds and starts the demo,
-# `make test` builds and runs every test; both install what is missing.
+# `make test` builds and runs every test but the browser ones (make test-web);
+# both install what is missing.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench clean
+.PHONY: all setup configure build run test bench clean setup-web web serve test-web
 
 all: build
 
@@ -21,12 +22,30 @@ run: build
 	@cd $(BUILD) && ./quorvex
 
 test: build
-	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS) -LE web
 
 # The renderer's benchmarks and their summary table; not part of `make test`.
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true
 bench: build
 	@cd $(BUILD) && bench/quorvex_bench $(BENCH_ARGS)
 
+# The web edition in $(WEB_BUILD): index.html, quorvex.js, quorvex.wasm and
+# the data package. `make serve` shows it at http://127.0.0.1:8000/.
+WEB_BUILD ?= build-web
+PORT ?= 8000
+setup-web:
+	@scripts/setup.sh --web
+
+web: build setup-web
+	@scripts/build-web.sh . $(BUILD) $(WEB_BUILD) $(JOBS)
+
+serve: web
+	@echo "http://127.0.0.1:$(PORT)/"
+	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(PORT)
+
+# The browser tests alone (label web); `make test` leaves them out.
+test-web: build setup-web
+	@cd $(BUILD) && ctest --output-on-failure -L web
+
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD)

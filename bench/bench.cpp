@@ -174,7 +174,7 @@ struct polygon_set {
     void add(std::initializer_list<pointtype<int16_t>> c) { add<std::initializer_list<pointtype<int16_t>>>(c); }
     void draw(bool plain) const {
         for (size_t n = 0; n + 1 < first.size(); ++n) {
-            auto* p = &corners[first[n]];
+            auto* p = &corners[size_t(first[n])];
             auto count = static_cast<int16_t>(first[n + 1] - first[n]);
             if (plain) plain::polygon3d(p, count, uint8_t(n));
             else fast::polygon3d(p, count, uint8_t(n));

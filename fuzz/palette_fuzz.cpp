@@ -19,7 +19,7 @@ uint8_t expected_level(uint8_t level, float ratio) {
     double product = double(level) * double(ratio);
     if (std::isnan(product)) return 0;
     double t = std::trunc(product);
-    return t > 63 ? 63 : static_cast<uint8_t>(t);
+    return t > 63 ? uint8_t(63) : static_cast<uint8_t>(t);
 }
 }  // namespace
 

@@ -19,11 +19,12 @@ namespace {
 // About the steps the plain filler takes: every row of every edge walked, and
 // for the rows on the screen a span as wide as the outline.
 double plain_cost(const std::vector<pointtype<int16_t>>& c, int16_t count) {
+    const auto corners = size_t(count);
     int32_t lo = c[0].x, hi = c[0].x;
-    for (int16_t n = 0; n < count; ++n) lo = std::min<int32_t>(lo, c[n].x), hi = std::max<int32_t>(hi, c[n].x);
+    for (size_t n = 0; n < corners; ++n) lo = std::min<int32_t>(lo, c[n].x), hi = std::max<int32_t>(hi, c[n].x);
     double cost = 0;
-    for (int16_t n = 0; n < count; ++n) {
-        int32_t dy = std::abs(int32_t(c[(n + 1) % count].y) - c[n].y);
+    for (size_t n = 0; n < corners; ++n) {
+        int32_t dy = std::abs(int32_t(c[(n + 1) % corners].y) - c[n].y);
         cost += dy + double(std::min(dy + 1, screen_height)) * (hi - lo + 1);
     }
     return cost;
@@ -59,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         plain::polygon3d(corners.data(), count, colour);
         if (!ours.same_as_buffers()) std::abort();
 
-        for (int16_t shift : {0, 1, 2, 40, -1}) {
+        for (int shift : {0, 1, 2, 40, -1}) {
             std::vector<pointtype<int16_t>> moved(corners.begin(), corners.begin() + count);
             for (auto& c : moved) c.z = static_cast<int16_t>(c.z + shift);
             if (!fast::polygon_hidden(moved.data(), count)) continue;

@@ -3,7 +3,8 @@
 # the default size on a private Xvfb screen, brings in all 16 balls, then for
 # SECONDS reports CPU time as a share of wall time and, from the demo's frame
 # log (QUORVEX_TRACE), how late each frame starts after its tick and how the
-# time splits between drawing, presenting and waiting.
+# time splits between drawing, presenting and waiting, and how long our own
+# share of presenting (making the window's pixels) takes.
 # usage: scripts/measure_pacing.sh [BUILD_DIR [SECONDS]]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -99,5 +100,12 @@ sed -n "$((lines0 + 1)),${lines1}p" "$work/trace" | grep -v '^#' | sort -n -k2 |
            dcpu / n / 1000, pcpu / n / 1000, wcpu / n / 1000
     if (cpu > 0)
       printf "  CPU split: drawing %.0f %%, presenting %.0f %%, waiting %.0f %%\n",
-             100 * dcpu / cpu, 100 * pcpu / cpu, 100 * wcpu / cpu }'
+             100 * dcpu / cpu, 100 * pcpu / cpu, 100 * wcpu / cpu
+  }'
+sed -n "$((lines0 + 1)),${lines1}p" "$work/trace" | grep -v '^#' | awk 'NF >= 9 {print $9}' | sort -n | awk '
+  { own[NR] = $1; total += $1 }
+  END {
+    if (NR > 0)
+      printf "  our share of presenting, wall: min %d us, median %d us, mean %.0f us\n",
+             own[1], own[int((NR + 1) / 2)], total / NR }'
 echo "  exit status $status"

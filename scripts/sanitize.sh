@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 build=${SANITIZE_BUILD:-build-asan}
 
 scripts/setup.sh
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON > /dev/null
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_SANITIZE=ON -DQUORVEX_WERROR=ON > /dev/null
 cmake --build "$build" -j "$(nproc)"
 
 # detect_leaks is LeakSanitizer at every exit; the others widen what
@@ -19,4 +19,6 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:detect_stack_use_after_return
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/scripts/lsan.supp:print_suppressions=0}
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# The web edition is built by Emscripten, not with the sanitizers: its
+# browser tests (label web) have a stage of their own.
+ctest --output-on-failure -j "$(nproc)" -LE web

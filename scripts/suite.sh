@@ -15,4 +15,5 @@ scripts/setup.sh
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_WERROR=ON "$@" > /dev/null
 cmake --build "$build" -j "$(nproc)"
 cd "$build"
-ctest --output-on-failure -j "$(nproc)"
+# The web edition's browser tests (label web) have a stage of their own.
+ctest --output-on-failure -j "$(nproc)" -LE web

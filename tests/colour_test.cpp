@@ -6,6 +6,7 @@
 #include <vector>
 #include "colour/palclass.h"
 #include "machine/adapter.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -13,9 +14,8 @@ namespace {
 colourtype rgb(uint8_t r, uint8_t g, uint8_t b) { return colourtype{r, g, b}; }
 
 std::string temp_path(const char* name) {
-    fs::path dir = fs::temp_directory_path() / "quorvex_colour_test";
-    fs::create_directories(dir);
-    return (dir / name).string();
+    static const scoped_temp_folder dir("quorvex_colour_test");
+    return (dir.path / name).string();
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {

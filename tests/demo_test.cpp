@@ -9,6 +9,7 @@
 #include "machine/adapter.h"
 #include "platform/headless.h"
 #include "platform/services.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 using headless::frame_input;
@@ -22,8 +23,7 @@ class DemoRun : public ::testing::Test {
   protected:
     void SetUp() override {
         old_dir_ = fs::current_path();
-        dir_ = fs::temp_directory_path() / ("quorvex_demo_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = temp_folder(std::string("quorvex_demo_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
@@ -55,8 +55,8 @@ class DemoRun : public ::testing::Test {
     static std::pair<double, double> centroid(const std::vector<uint8_t>& frame) {
         double sx = 0, sy = 0;
         int n = 0;
-        for (int p = 0; p < adapter::frame_bytes; ++p)
-            if (frame[p]) { sx += p % 320; sy += p / 320; ++n; }
+        for (size_t p = 0; p < frame.size(); ++p)
+            if (frame[p]) { sx += double(p % 320); sy += double(p / 320); ++n; }
         return {sx / n, sy / n};
     }
     std::vector<std::vector<uint8_t>> frames;
@@ -169,7 +169,7 @@ TEST_F(Ball, ShadingRangeFollowsDepth) {
 TEST(Prepare, ColourBandsAndThrows) {
     auto plates = [](int count, uint8_t colour) {
         shapetype s;
-        s.plate = new platetype[count];
+        s.plate = new platetype[size_t(count)];
         s.numplates = static_cast<int16_t>(count);
         for (int m = 0; m < count; ++m) s.plate[m].colour = colour;
         return s;
@@ -193,7 +193,7 @@ TEST(Prepare, ColourBandsAndThrows) {
     for (auto* s : {&even, &odd, &wraps}) s->freeme();
 }
 
-TEST_F(DemoRun, ConformanceStyleRunEndsAfterTheFrameLimit) {
+TEST_F(DemoRun, RunEndsAfterTheFrameLimit) {
     write_data_files();
     EXPECT_EQ(run({}, 20), 0);
     ASSERT_EQ(frames.size(), 20u);
@@ -226,7 +226,7 @@ TEST_F(DemoRun, RightClicksEmptyTheSceneAndFrozenBallsResume) {
     // Frames 0-9 lose one ball every second frame; by frame 9 only ball 0 is left.
     EXPECT_GT(lit_pixels(frames[0]), lit_pixels(frames[9]));
     EXPECT_GT(lit_pixels(frames[9]), 0) << "ball 0 is still drawn in frame 9";
-    for (int f = 10; f < 100; ++f) ASSERT_EQ(lit_pixels(frames[f]), 0) << "frame " << f << " is black";
+    for (size_t f = 10; f < 100; ++f) ASSERT_EQ(lit_pixels(frames[f]), 0) << "frame " << f << " is black";
     ASSERT_GT(lit_pixels(frames[100]), 0);
     // Frozen for 90 frames, the ball takes up one step from where it stood.
     auto [x9, y9] = centroid(frames[9]);

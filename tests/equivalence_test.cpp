@@ -22,6 +22,7 @@
 #include "render/fast/hidden.h"
 #include "render/plain/plain.h"
 #include "render/plate.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -40,10 +41,10 @@ struct buffers {
 
 // Where two sets of buffers first differ, for the failure message.
 std::string first_difference(const buffers& a, const buffers& b) {
-    for (int p = 0; p < screen_bytes; ++p)
+    for (size_t p = 0; p < a.frame.size(); ++p)
         if (a.frame[p] != b.frame[p] || a.high[p] != b.high[p] || a.low[p] != b.low[p]) {
             char text[120];
-            std::snprintf(text, sizeof text, "pixel (%d, %d): colour %d / %d, depth %d / %d", p % 320, p / 320,
+            std::snprintf(text, sizeof text, "pixel (%zu, %zu): colour %d / %d, depth %d / %d", p % 320, p / 320,
                           a.frame[p], b.frame[p], a.high[p] * 256 + a.low[p], b.high[p] * 256 + b.low[p]);
             return text;
         }
@@ -113,7 +114,7 @@ template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scr
     cls();
     if (scribbled) {
         random_source r(seed);
-        for (int p = 0; p < screen_bytes; ++p) {
+        for (size_t p = 0; p < ours.frame.size(); ++p) {
             ours.frame[p] = static_cast<uint8_t>(r.next());
             ours.high[p] = static_cast<uint8_t>(r.in(0, 3) == 0 ? 0xFF : r.in(0, 8));
             ours.low[p] = static_cast<uint8_t>(r.next());
@@ -240,7 +241,7 @@ TEST(SamePixels, HiddenAlongSharedEdges) {
         std::vector<std::vector<pointtype<int16_t>>> plates;
         for (int j = 0; j < rows; ++j)
             for (int i = 0; i < columns; ++i) {
-                auto at = [&](int di, int dj) { return grid[(j + dj) * (columns + 1) + i + di]; };
+                auto at = [&](int di, int dj) { return grid[size_t((j + dj) * (columns + 1) + i + di)]; };
                 if (r.one_in(4)) {
                     plates.push_back({at(0, 0), at(1, 0), at(1, 1)});
                     plates.push_back({at(0, 0), at(1, 1), at(0, 1)});
@@ -408,7 +409,8 @@ TEST(SamePixels, RandomShapes) {
 }
 
 namespace {
-std::vector<headless::frame_input> conformance_input() {
+// The input script the golden frames were recorded with.
+std::vector<headless::frame_input> golden_frames_input() {
     auto text = read_file(QUORVEX_TEST_DATA "/input.txt");
     std::vector<headless::frame_input> script;
     std::string error;
@@ -444,14 +446,14 @@ void compare_replays(const std::vector<headless::frame_input>& script,
 // matches the plain one, and the replay is the demo itself (its frames are
 // the ones the headless demo presents).
 TEST(SamePixels, DemoFrames) {
-    auto script = conformance_input();
+    auto script = golden_frames_input();
     ASSERT_EQ(script.size(), 600u);
     std::vector<std::vector<uint8_t>> replayed;
     compare_replays(script, nullptr, QUORVEX_TEST_DATA "/ball.s3d", &replayed);
     ASSERT_EQ(replayed.size(), 600u);
 
     fs::path old_dir = fs::current_path();
-    fs::path dir = fs::temp_directory_path() / "quorvex_equivalence_demo";
+    fs::path dir = temp_folder("quorvex_equivalence_demo");
     fs::remove_all(dir);
     fs::create_directories(dir);
     fs::copy_file(QUORVEX_TEST_DATA "/ball.s3d", dir / shape_file_name);

@@ -4,15 +4,16 @@
 # compiled on its own, examples/draw-shape built against the install with
 # find_package and with pkg-config flags, and once more with the source tree
 # added by add_subdirectory. Every build draws the same pictures, byte for
-# byte, as the library built here (draw_reference).
-# usage: library_install.sh CMAKE BUILD_DIR SOURCE_DIR CXX DRAW_REFERENCE S3D
+# byte, as the library built here (draw_as_built).
+# usage: library_install.sh CMAKE BUILD_DIR SOURCE_DIR CXX DRAW_AS_BUILT S3D
 set -euo pipefail
 cmake=$1
 build=$(realpath "$2")
 source=$(realpath "$3")
 cxx=$4
-reference=$5
+as_built=$5
 s3d=$6
+consumer_flags=${QUORVEX_CONSUMER_FLAGS:-}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "$*"; exit 1; }
@@ -47,12 +48,13 @@ done < "$work/installed"
 
 # The example, three ways.
 "$cmake" -S "$source/examples/draw-shape" -B "$work/by-package" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release > "$work/by-package.log" ||
+  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$work/by-package.log" ||
   fail "find_package configure failed: $(tail -5 "$work/by-package.log")"
 "$cmake" --build "$work/by-package" -j4 > "$work/by-package-build.log" 2>&1 ||
   fail "find_package build failed: $(tail -5 "$work/by-package-build.log")"
 
-"$cxx" -std=c++20 -O2 "$source/examples/draw-shape/draw-shape.cpp" $cflags $libs -o "$work/by-pkg-config" ||
+"$cxx" -std=c++20 -O2 "$source/examples/draw-shape/draw-shape.cpp" $cflags $libs $consumer_flags -o "$work/by-pkg-config" ||
   fail "pkg-config build failed"
 
 mkdir "$work/sub"
@@ -63,7 +65,8 @@ add_subdirectory("$source" quorvex)
 add_executable(draw-shape "$source/examples/draw-shape/draw-shape.cpp")
 target_link_libraries(draw-shape PRIVATE quorvex::core)
 CMAKE
-"$cmake" -S "$work/sub" -B "$work/sub/build" -DCMAKE_CXX_COMPILER="$cxx" > "$work/sub.log" ||
+"$cmake" -S "$work/sub" -B "$work/sub/build" -DCMAKE_CXX_COMPILER="$cxx" \
+  -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$work/sub.log" ||
   fail "add_subdirectory configure failed: $(tail -5 "$work/sub.log")"
 "$cmake" --build "$work/sub/build" --target help > "$work/sub-targets"
 grep -qE ' (s3d|quorvex-record|library_tests|quorvex_bench)$' "$work/sub-targets" &&
@@ -77,11 +80,11 @@ n=0
 for angles in "" "1.1 -0.4 2.5"; do
   n=$((n + 1))
   # The example's own angles when none are given.
-  "$reference" "$work/house.s3d" "$build/basics.plt" "$work/ref$n.ppm" ${angles:-0.3 0.7 0.2}
-  cmp -s "$work/ref$n.ppm" "$work/black.ppm" && fail "the reference picture is empty"
+  "$as_built" "$work/house.s3d" "$build/basics.plt" "$work/built$n.ppm" ${angles:-0.3 0.7 0.2}
+  cmp -s "$work/built$n.ppm" "$work/black.ppm" && fail "the picture drawn as built here is empty"
   for consumer in by-package/draw-shape by-pkg-config sub/build/draw-shape; do
     "$work/$consumer" "$work/house.s3d" "$build/basics.plt" "$work/out.ppm" $angles
-    cmp "$work/out.ppm" "$work/ref$n.ppm" || fail "$consumer draws another picture (angles ${angles:-default})"
+    cmp "$work/out.ppm" "$work/built$n.ppm" || fail "$consumer draws another picture (angles ${angles:-default})"
   done
 done
 echo "installed library: $(wc -l < "$work/installed") headers; the example draws the same pictures three ways"

@@ -26,8 +26,8 @@ class Offscreen : public ::testing::Test {
 
     // Random depths (a quarter of them cleared) and colours in both sets.
     void scramble(std::mt19937& rng) {
-        for (int p = 0; p < screen_bytes; ++p) {
-            uint32_t r = rng();
+        for (size_t p = 0; p < ours_[0].size(); ++p) {
+            const uint32_t r = static_cast<uint32_t>(rng());
             bool clear = (r & 3) == 0;
             ours_[0][p] = static_cast<uint8_t>(r >> 8);
             ours_[1][p] = clear ? 0xFF : static_cast<uint8_t>(r >> 16);
@@ -47,7 +47,7 @@ class Offscreen : public ::testing::Test {
         draw_theirs();
         const char* names[] = {"frame", "depth high bytes", "depth low bytes"};
         for (int k = 0; k < 3; ++k)
-            for (int p = 0; p < screen_bytes; ++p)
+            for (size_t p = 0; p < ours_[k].size(); ++p)
                 if (ours_[k][p] != theirs_[k][p])
                     return ::testing::AssertionFailure()
                            << names[k] << " differ at column " << p % screen_width << ", row " << p / screen_width

@@ -71,7 +71,7 @@ TEST_F(Polygon, SquareHasASinglePixelTopRowInEitherDirection) {
 
 TEST_F(Polygon, FewerThanThreeCornersDrawNothing) {
     pointtype<int16_t> tri[] = {pt(2, 0), pt(8, 3), pt(0, 6)};
-    for (int16_t n : {2, 1, 0, -1, -32768}) polygon3d(tri, n, 5);
+    for (int n : {2, 1, 0, -1, -32768}) polygon3d(tri, static_cast<int16_t>(n), 5);
     EXPECT_EQ(drawn_pixels(), 0);
 }
 
@@ -127,7 +127,7 @@ TEST_F(Polygon, AwkwardOutlinesStillEnd) {
     EXPECT_GT(drawn_pixels(), 0);
 }
 
-TEST_F(Line, Examples) {
+TEST_F(Line, PointsOfShallowSteepBackwardAndClippedLines) {
     struct plotted { int x, y, z; };
     struct { int16_t from[3], to[3]; std::vector<plotted> points; } cases[] = {
         {{0, 0, 0}, {4, 2, 8}, {{0, 0, 0}, {1, 1, 2}, {2, 1, 4}, {3, 2, 6}, {4, 2, 8}}},

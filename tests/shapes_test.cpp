@@ -9,6 +9,7 @@
 #include "frame_fixture.h"
 #include "files/files.h"
 #include "shapes/shapes.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -23,9 +24,8 @@ const std::vector<uint8_t> triangle_file = {
 };
 
 std::string temp_path(const char* name) {
-    fs::path dir = fs::temp_directory_path() / "quorvex_shapes_test";
-    fs::create_directories(dir);
-    return (dir / name).string();
+    static const scoped_temp_folder dir("quorvex_shapes_test");
+    return (dir.path / name).string();
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
@@ -416,13 +416,13 @@ TEST_F(Draw, AverageDepthsOfEveryCornerCount) {
     s.corner = new pointtype<float>[corners];
     for (int n = 0; n < corners; ++n) s.corner[n].init(1000, 1000, z[n]);  // off the screen
     s.numplates = 6 * 4;
-    s.plate = new platetype[s.numplates];
+    s.plate = new platetype[size_t(s.numplates)];
     std::vector<int16_t> expected;
     for (int16_t m = 0; m < s.numplates; ++m) {
-        uint16_t count = static_cast<uint16_t>(m % 6 + 1);
+        const auto count = static_cast<int16_t>(m % 6 + 1);
         s.plate[m].init(count);
         float sum = 0.0f;
-        for (uint16_t c = 0; c < count; ++c) {
+        for (int16_t c = 0; c < count; ++c) {
             s.plate[m].corner[c] = &s.corner[(m * 5 + c * 3) % corners];
             sum = s.plate[m].corner[c]->z + sum;
         }

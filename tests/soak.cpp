@@ -108,15 +108,18 @@ int main(int argc, char** argv) {
     std::mt19937 rng(static_cast<uint32_t>(seed));
     std::vector<headless::frame_input> script(static_cast<size_t>(frames));
     long presses[4] = {};
+    // A number from 0 to n - 1.
+    auto below = [&rng](uint32_t n) { return static_cast<uint32_t>(rng() % n); };
     for (auto& in : script) {
-        uint32_t b = rng() % 100;
+        uint32_t b = below(100);
         in.buttons = b < 50 ? 0 : b < 72 ? 1 : b < 94 ? 2 : 3;
         ++presses[in.buttons];
-        uint32_t m = rng() % 100;
+        uint32_t m = below(100);
         int span = m < 60 ? 0 : m < 95 ? 20 : 2000;
         if (span) {
-            in.dx = static_cast<int16_t>(static_cast<int>(rng() % (2 * span + 1)) - span);
-            in.dy = static_cast<int16_t>(static_cast<int>(rng() % (2 * span + 1)) - span);
+            const auto width = static_cast<uint32_t>(2 * span + 1);
+            in.dx = static_cast<int16_t>(static_cast<int>(below(width)) - span);
+            in.dy = static_cast<int16_t>(static_cast<int>(below(width)) - span);
         }
     }
 

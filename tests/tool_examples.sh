@@ -92,6 +92,16 @@ mkdir shots
 cmp -s shots/frame00001.png shots/frame00002.png && fail "consecutive frames are the same picture"
 "$record" --frames 7 --raw frames.raw
 [ "$(stat -c %s frames.raw)" -eq $((7 * 64000)) ] || fail "raw recording is $(stat -c %s frames.raw) bytes"
+# Every frame a viewer shows of a GIF is the run's frame, compared with the
+# raw recording of the same run: balls clicked in, the light moved.
+for run in "600 1" "60 3"; do
+  read -r frames scale <<< "$run"
+  "$record" --frames "$frames" --input "$source/tests/data/input.txt" --raw run.raw
+  "$record" --frames "$frames" --input "$source/tests/data/input.txt" --gif run.gif --scale "$scale"
+  "$probe" run.gif run.raw > probe.txt || fail "GIF of $frames frames at scale $scale: $(cat probe.txt)"
+  # All but the first store only the rectangle that changed.
+  [ "$(sed -n 2p probe.txt | cut -d' ' -f1)" = $((frames - 1)) ] || fail "GIF rectangles: $(cat probe.txt)"
+done
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed"

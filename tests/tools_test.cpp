@@ -5,15 +5,18 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
 #include "gif_decode.h"
 #include "files/output_file.h"
+#include "gif_lzw.h"
 #include "gif_writer.h"
 #include "png_writer.h"
 #include "s3d_info.h"
+#include "temp_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -58,7 +61,7 @@ std::vector<uint8_t> sharing_file() {
 }
 
 fs::path fresh_dir(const std::string& name) {
-    fs::path dir = fs::temp_directory_path() / ("quorvex_tools_test_" + name);
+    fs::path dir = temp_folder("quorvex_tools_test_" + name);
     fs::remove_all(dir);
     fs::create_directories(dir);
     return dir;
@@ -70,7 +73,7 @@ void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 std::vector<uint8_t> banded_frame(int shift) {
     std::vector<uint8_t> f(64000);
     for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) f[size_t(y) * 320 + x] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
+        for (int x = 0; x < 320; ++x) f[size_t(y * 320 + x)] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
     return f;
 }
 
@@ -85,7 +88,7 @@ palettetype ramp_palette(int phase) {
 // 320x240: the frame row under the centre of picture row y, as in the window.
 std::vector<uint8_t> expected_pixel(const std::vector<uint8_t>& frame, const palettetype& p, int scale, int x, int y) {
     uint8_t rgb[3];
-    palette_rgb(p, frame[size_t((2 * y + 1) * 200 / (2 * 240 * scale)) * 320 + x / scale], rgb);
+    palette_rgb(p, frame[size_t((2 * y + 1) * 200 / (2 * 240 * scale) * 320 + x / scale)], rgb);
     return {rgb[0], rgb[1], rgb[2]};
 }
 }  // namespace
@@ -207,22 +210,35 @@ TEST(GifRecording, FrameDelaysKeepTheTickPace) {
         ASSERT_TRUE(d == 5 || d == 6) << "frame " << n << ": " << d;
         total += d;
         // After n + 1 frames the animation has run n + 1 ticks, to the nearest hundredth.
-        const double ticks_in_hundredths = (n + 1) * 6553600.0 / 1193182.0;
-        ASSERT_LE(std::abs(total - ticks_in_hundredths), 0.5) << "after " << n + 1 << " frames";
+        const double ticks_in_hundredths = double(n + 1) * 6553600.0 / 1193182.0;
+        ASSERT_LE(std::abs(double(total) - ticks_in_hundredths), 0.5) << "after " << n + 1 << " frames";
     }
 }
 
+// Frames that take each way of storing a frame: the whole picture, a
+// changed rectangle, nothing changed, a rectangle whose unchanged part is
+// detailed (left transparent), one whose changed pixels need all 256
+// indices (no index left for transparency), other colours, and the first
+// colours again over a picture shown in the others.
 TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
     const fs::path dir = fresh_dir("gif");
     const palettetype first = ramp_palette(0), second = ramp_palette(17);
-    std::vector<std::vector<uint8_t>> frames = {banded_frame(0), banded_frame(0), banded_frame(0), banded_frame(0)};
+    std::vector<std::vector<uint8_t>> frames(8, banded_frame(0));
     for (int y = 50; y < 60; ++y)
-        for (int x = 100; x < 140; ++x) frames[1][size_t(y) * 320 + x] = 7;  // one small change
+        for (int x = 100; x < 140; ++x) frames[1][size_t(y * 320 + x)] = 7;  // one small change
     frames[2] = frames[1];                                                  // no change at all
-    frames[3] = frames[2];                                                  // other colours only
-    const std::vector<const palettetype*> palettes = {&first, &first, &first, &second};
+    frames[3] = frames[2];
+    frames[3][0] = 200, frames[3][63999] = 201;  // two corners: all between stays
+    frames[4] = frames[3];
+    for (int x = 0; x < 256; ++x) frames[4][size_t(100 * 320 + x)] = uint8_t(x + 1);
+    frames[4][0] = 0;
+    frames[5] = frames[4];  // other colours only
+    frames[6] = frames[5];  // the first colours again
+    frames[7] = frames[6];
+    frames[7][size_t(10) * 320 + 10] = 99;
+    const std::vector<const palettetype*> palettes = {&first, &first, &first, &first, &first, &second, &first, &first};
 
-    for (int scale : {1, 2}) {
+    for (int scale : {1, 3}) {
         const std::string file = (dir / ("s" + std::to_string(scale) + ".gif")).string();
         output_file out;
         gif_writer g;
@@ -237,17 +253,89 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
         EXPECT_EQ(p.width, 320 * scale);
         EXPECT_EQ(p.height, 240 * scale);
         EXPECT_TRUE(p.loops);
-        EXPECT_EQ(p.delays, (std::vector<int>{5, 6, 7, 8}));
+        EXPECT_EQ(p.delays, (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12}));
+        EXPECT_EQ(p.partial_frames, 4) << "the small change, no change, the two corners, the last";
+        ASSERT_EQ(p.transparent.size(), frames.size());
+        EXPECT_GE(p.transparent[3], 0) << "the detailed unchanged part is left transparent";
+        EXPECT_NE(p.transparent[3], 200);
+        EXPECT_NE(p.transparent[3], 201);
+        EXPECT_EQ(p.transparent[4], -1) << "every index is needed";
         ASSERT_EQ(p.rgb.size(), frames.size());
         for (size_t n = 0; n < frames.size(); ++n)
             for (int y = 0; y < p.height; ++y)
                 for (int x = 0; x < p.width; ++x) {
-                    const uint8_t* got = &p.rgb[n][(size_t(y) * p.width + x) * 3];
+                    const uint8_t* got = &p.rgb[n][size_t((y * p.width + x) * 3)];
                     ASSERT_EQ(std::vector<uint8_t>(got, got + 3), expected_pixel(frames[n], *palettes[n], scale, x, y))
                         << "scale " << scale << ", frame " << n << " at " << x << "," << y;
                 }
     }
     fs::remove_all(dir);
+}
+
+namespace {
+// Our LZW code of `pixels` as one w x h image, read back by giflib.
+std::vector<uint8_t> lzw_round_trip(const std::vector<uint8_t>& pixels, int w, int h, std::string& error) {
+    std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
+                                 0xf7, 0, 0};
+    for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
+    file.insert(file.end(), {0x2c, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0});
+    gif_lzw lzw;
+    lzw.encode(pixels.data(), pixels.size(), file);
+    file.push_back(0x3b);
+
+    struct reader {
+        const std::vector<uint8_t>* bytes;
+        size_t at;
+    } source{&file, 0};
+    auto read = [](GifFileType* gif, GifByteType* to, int length) {
+        auto* r = static_cast<reader*>(gif->UserData);
+        const int n = int(std::min<size_t>(size_t(length), r->bytes->size() - r->at));
+        std::copy_n(r->bytes->data() + r->at, n, to);
+        r->at += size_t(n);
+        return n;
+    };
+    int code = 0;
+    GifFileType* gif = DGifOpen(&source, read, &code);
+    if (!gif) {
+        error = GifErrorString(code);
+        return {};
+    }
+    std::vector<uint8_t> back;
+    if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1)
+        back.assign(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + size_t(w * h));
+    else
+        error = GifErrorString(gif->Error);
+    DGifCloseFile(gif, &code);
+    return back;
+}
+}  // namespace
+
+// Runs (matched without the table), noise that fills the table again and
+// again, one run long enough to fill it alone, and mixtures.
+TEST(GifCode, DecodesToThePixelsCoded) {
+    uint32_t seed = 12345;
+    auto noise = [&] { return uint8_t((seed = seed * 1103515245u + 12345u) >> 24); };
+    struct image {
+        const char* what;
+        int w, h;
+        std::function<uint8_t(size_t)> pixel;
+    };
+    const std::vector<image> images = {
+        {"one pixel", 1, 1, [](size_t) { return uint8_t(42); }},
+        {"two equal", 2, 1, [](size_t) { return uint8_t(0); }},
+        {"every value", 256, 1, [](size_t i) { return uint8_t(i); }},
+        {"noise", 640, 480, [&](size_t) { return noise(); }},
+        {"runs of growing length", 1000, 600, [](size_t i) { return uint8_t(size_t(std::sqrt(double(i))) % 3); }},
+        {"one value, more than a full table of runs", 4000, 2500, [](size_t) { return uint8_t(255); }},
+        {"runs broken by noise", 500, 500,
+         [&](size_t i) { return i % 97 < 80 ? uint8_t(i / 97 % 2 * 128) : noise(); }},
+    };
+    for (const image& im : images) {
+        std::vector<uint8_t> pixels(size_t(im.w * im.h));
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = im.pixel(i);
+        std::string error;
+        EXPECT_TRUE(lzw_round_trip(pixels, im.w, im.h, error) == pixels) << im.what << " " << error;
+    }
 }
 
 TEST(GifRecording, NothingIsWrittenWithoutFrames) {
@@ -282,11 +370,11 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
         image.format = PNG_FORMAT_RGB;
         std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-        ASSERT_EQ(image.width, 320u * scale);
-        ASSERT_EQ(image.height, 240u * scale);
+        ASSERT_EQ(int(image.width), 320 * scale);
+        ASSERT_EQ(int(image.height), 240 * scale);
         for (int y = 0; y < int(image.height); ++y)
             for (int x = 0; x < int(image.width); ++x) {
-                const uint8_t* got = &rgb[(size_t(y) * image.width + x) * 3];
+                const uint8_t* got = &rgb[(size_t(y) * image.width + size_t(x)) * 3];
                 ASSERT_EQ(std::vector<uint8_t>(got, got + 3), expected_pixel(frame, p, scale, x, y)) << x << "," << y;
             }
         // Pixel (0, 0) holds index 5.

@@ -10,8 +10,8 @@ bool make_sphere(shapetype& shape, int rings, int segments, float radius) {
     const long plates = long(rings) * segments;
     if (corners > 32767 || plates > 32767) return false;
 
-    shape.corner = new (std::nothrow) pointtype<float>[corners];
-    shape.plate = new (std::nothrow) platetype[plates];
+    shape.corner = new (std::nothrow) pointtype<float>[size_t(corners)];
+    shape.plate = new (std::nothrow) platetype[size_t(plates)];
     if (!shape.corner || !shape.plate) {
         shape.freeme();
         return false;

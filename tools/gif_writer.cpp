@@ -1,6 +1,5 @@
 #include "gif_writer.h"
 
-#include <gif_lib.h>
 #include <algorithm>
 #include <cstring>
 #include "files/output_file.h"
@@ -16,36 +15,29 @@ int tick_frame_delay(long n) {
 }
 
 namespace {
-// The palette as 8-bit RGB, the way the PNG pictures show it.
-void palette_bytes(const palettetype& palette, uint8_t rgb[768]) {
-    for (int i = 0; i < 256; ++i) palette_rgb(palette, i, &rgb[i * 3]);
-}
+constexpr int frame_width = 320, frame_height = 200;
 
-ColorMapObject* colour_map(const uint8_t rgb[768]) {
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {rgb[i * 3], rgb[i * 3 + 1], rgb[i * 3 + 2]};
-    return GifMakeMapObject(256, colours);
+void put16(std::vector<uint8_t>& out, int value) {
+    out.push_back(uint8_t(value));
+    out.push_back(uint8_t(value >> 8));
 }
 }  // namespace
 
-gif_writer::~gif_writer() { close(); }
-
-void gif_writer::close() {
-    if (gif_) EGifCloseFile(gif_, nullptr);
-    gif_ = nullptr;
+gif_writer::~gif_writer() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        dropping_ = true;
+    }
+    stop();
 }
 
-int gif_writer::put(GifFileType* gif, const uint8_t* data, int length) {
-    auto* self = static_cast<gif_writer*>(gif->UserData);
-    if (!self->write_error_.empty() || !self->out_->write(data, size_t(length), self->write_error_)) return 0;
-    return length;
-}
-
-bool gif_writer::failed(std::string& error) {
-    if (!write_error_.empty()) error = write_error_;
-    else error = std::string("cannot encode GIF: ") + (gif_ ? GifErrorString(gif_->Error) : "out of memory");
-    close();
-    return false;
+void gif_writer::stop() {
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        ending_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) thread_.join();
 }
 
 bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& error) {
@@ -53,106 +45,195 @@ bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& e
         error = "scale must be 1 to 16";
         return false;
     }
-    close();
-    scale_ = scale;
-    width_ = 320 * scale;
-    height_ = (aspect43 ? corrected_height : 200) * scale;
-    out_ = &out;
-    write_error_.clear();
-    previous_.clear();
-    frames_ = 0;
-    int code = 0;
-    gif_ = EGifOpen(this, put, &code);
-    if (!gif_) {
-        error = std::string("cannot encode GIF: ") + GifErrorString(code);
-        return false;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        dropping_ = true;
     }
-    EGifSetGifVersion(gif_, true);  // delays and looping need GIF89a
+    stop();
+    out_ = &out;
+    scale_ = scale;
+    width_ = frame_width * scale;
+    height_ = (aspect43 ? corrected_height : frame_height) * scale;
+    source_row_.resize(size_t(height_));
+    for (int y = 0; y < height_; ++y) source_row_[size_t(y)] = nearest_source(y, height_, frame_height);
+    previous_.assign(size_t(frame_width) * frame_height, 0);
+    first_ = waiting_ = 0;
+    ending_ = dropping_ = false;
+    error_.clear();
+    frames_ = encoded_ = 0;
+    open_ = true;
+    thread_ = std::thread(&gif_writer::encode_frames, this);
     return true;
 }
 
-bool gif_writer::add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error) {
-    if (!gif_) {
+bool gif_writer::add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error) {
+    if (!open_) {
         error = "GIF not open";
         return false;
     }
-    // Two pictures, this frame's and the one shown so far, reused frame
-    // after frame: nothing is allocated per frame.
-    std::vector<uint8_t>& picture = picture_;
-    picture.resize(size_t(width_) * height_);
-    for (int y = 0; y < height_; ++y) {
-        const uint8_t* row = frame + nearest_source(y, height_, 200) * 320;
-        for (int x = 0; x < width_; ++x) picture[size_t(y) * width_ + x] = row[nearest_source(x, width_, 320)];
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return waiting_ < queue_length || !error_.empty(); });
+    if (!error_.empty()) {
+        error = error_;
+        return false;
     }
-    uint8_t rgb[768];
-    palette_bytes(palette, rgb);
-
-    if (frames_ == 0) {
-        ColorMapObject* map = colour_map(rgb);
-        bool ok = map && EGifPutScreenDesc(gif_, width_, height_, 8, 0, map) == GIF_OK;
-        GifFreeMapObject(map);
-        // Loop for ever.
-        static const uint8_t loop[3] = {1, 0, 0};
-        ok = ok && EGifPutExtensionLeader(gif_, APPLICATION_EXT_FUNC_CODE) == GIF_OK &&
-             EGifPutExtensionBlock(gif_, 11, "NETSCAPE2.0") == GIF_OK && EGifPutExtensionBlock(gif_, 3, loop) == GIF_OK &&
-             EGifPutExtensionTrailer(gif_) == GIF_OK;
-        if (!ok) return failed(error);
-        std::memcpy(previous_rgb_, rgb, sizeof rgb);
-    }
-
-    // A frame with the colours of the first keeps what is already shown and
-    // stores only the changed rectangle; other colours need a whole frame.
-    const bool same_colours = std::memcmp(previous_rgb_, rgb, sizeof rgb) == 0;
-    int left = 0, top = 0, right = width_ - 1, bottom = height_ - 1;
-    if (frames_ > 0 && same_colours) {
-        left = width_, top = height_, right = -1, bottom = -1;
-        for (int y = 0; y < height_; ++y)
-            for (int x = 0; x < width_; ++x)
-                if (picture[size_t(y) * width_ + x] != previous_[size_t(y) * width_ + x]) {
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                }
-        if (right < 0) left = top = right = bottom = 0;  // unchanged: one pixel keeps the pace
-    }
-
-    GraphicsControlBlock control{};
-    control.DisposalMode = DISPOSE_DO_NOT;
-    control.UserInputFlag = false;
-    control.DelayTime = hundredths;
-    control.TransparentColor = NO_TRANSPARENT_COLOR;
-    GifByteType extension[4];
-    size_t length = EGifGCBToExtension(&control, extension);
-    if (EGifPutExtension(gif_, GRAPHICS_EXT_FUNC_CODE, int(length), extension) != GIF_OK) return failed(error);
-
-    ColorMapObject* local = same_colours ? nullptr : colour_map(rgb);
-    if (!same_colours && !local) return failed(error);
-    const int w = right - left + 1, h = bottom - top + 1;
-    bool ok = EGifPutImageDesc(gif_, left, top, w, h, false, local) == GIF_OK;
-    GifFreeMapObject(local);
-    for (int y = top; ok && y <= bottom; ++y) ok = EGifPutLine(gif_, &picture[size_t(y) * width_ + left], w) == GIF_OK;
-    if (!ok) return failed(error);
-
-    std::swap(previous_, picture_);
+    waiting_frame& slot = queue_[(first_ + waiting_) % queue_length];
+    slot.pixels.assign(frame, frame + frame_width * frame_height);
+    for (int i = 0; i < 256; ++i) palette_rgb(colours, i, &slot.rgb[i * 3]);
+    slot.hundredths = hundredths;
+    ++waiting_;
     ++frames_;
+    hold.unlock();
+    changed_.notify_all();
+    return true;
+}
+
+void gif_writer::encode_frames() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+        changed_.wait(hold, [&] { return waiting_ > 0 || ending_; });
+        if (waiting_ == 0) return;
+        // The frame stays in its slot, which add leaves alone, until done.
+        const waiting_frame& frame = queue_[first_];
+        if (error_.empty() && !dropping_) {
+            hold.unlock();
+            std::string error;
+            const bool written = encode(frame, error);
+            hold.lock();
+            if (!written) error_ = error;
+        }
+        first_ = (first_ + 1) % queue_length;
+        --waiting_;
+        changed_.notify_all();
+    }
+}
+
+void gif_writer::take_rectangle(const uint8_t* frame, int top, int bottom, int left, int right, int transparent) {
+    // The picture rows that show frame rows top..bottom: a run, as sampling
+    // never goes back. Each frame column is `scale_` picture columns.
+    int y0 = 0, y1 = height_ - 1;
+    while (source_row_[size_t(y0)] < top) ++y0;
+    while (source_row_[size_t(y1)] > bottom) --y1;
+    rect_left_ = left * scale_, rect_top_ = y0;
+    rect_width_ = (right - left + 1) * scale_, rect_height_ = y1 - y0 + 1;
+    rect_.resize(size_t(rect_width_ * rect_height_));
+    uint8_t* out = rect_.data();
+    for (int y = y0; y <= y1; ++y, out += rect_width_) {
+        const int sy = source_row_[size_t(y)];
+        if (y > y0 && source_row_[size_t(y - 1)] == sy) {  // a row shown twice
+            std::memcpy(out, out - rect_width_, size_t(rect_width_));
+            continue;
+        }
+        const uint8_t* row = frame + sy * frame_width;
+        const uint8_t* before = previous_.data() + sy * frame_width;
+        if (transparent >= 0) {
+            for (int x = left; x <= right; ++x) out[x - left] = row[x] == before[x] ? uint8_t(transparent) : row[x];
+        } else {
+            std::memcpy(out, row + left, size_t(right - left + 1));
+        }
+        // Wider pictures repeat each column, from the right so as to read
+        // before writing over.
+        if (scale_ > 1)
+            for (int x = right - left; x >= 0; --x) std::memset(out + x * scale_, out[x], size_t(scale_));
+    }
+}
+
+bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
+    const uint8_t* frame = waiting.pixels.data();
+    const uint8_t* rgb = waiting.rgb;
+    bytes_.clear();
+    if (encoded_ == 0) {
+        const char* header = "GIF89a";  // delays and looping need 89a
+        bytes_.insert(bytes_.end(), header, header + 6);
+        put16(bytes_, width_);
+        put16(bytes_, height_);
+        bytes_.insert(bytes_.end(), {0xf7, 0, 0});  // a global table of 256 colours, 8 bits each
+        bytes_.insert(bytes_.end(), rgb, rgb + 768);
+        // Loop for ever.
+        const char* loop = "\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00";
+        bytes_.insert(bytes_.end(), loop, loop + 19);
+        std::memcpy(global_rgb_, rgb, sizeof global_rgb_);
+    }
+    const bool local_colours = std::memcmp(global_rgb_, rgb, sizeof global_rgb_) != 0;
+
+    // A frame in the colours last shown stores only the rectangle that
+    // changed. With other colours every pixel changes.
+    int top = 0, bottom = frame_height - 1, left = 0, right = frame_width - 1;
+    int transparent = -1;
+    if (encoded_ > 0 && std::memcmp(shown_rgb_, rgb, sizeof shown_rgb_) == 0) {
+        uint8_t used[256] = {};  // by the changed pixels
+        top = frame_height, bottom = -1, left = frame_width, right = -1;
+        for (int y = 0; y < frame_height; ++y) {
+            const uint8_t* row = frame + y * frame_width;
+            const uint8_t* before = previous_.data() + y * frame_width;
+            if (std::memcmp(row, before, frame_width) == 0) continue;
+            int first = 0, last = frame_width - 1;
+            while (row[first] == before[first]) ++first;
+            while (row[last] == before[last]) --last;
+            for (int x = first; x <= last; ++x) used[row[x]] |= uint8_t(row[x] != before[x]);
+            top = std::min(top, y), bottom = y;
+            left = std::min(left, first), right = std::max(right, last);
+        }
+        if (bottom < 0) top = bottom = left = right = 0;  // unchanged: one pixel keeps the pace
+
+        // The unchanged pixels inside may be left transparent, as an index
+        // no changed pixel needs (there is none when all 256 are). That
+        // codes shorter where it makes fewer runs of one value: where the
+        // unchanged part is detailed, not where it is plain background.
+        // Every fourth row tells.
+        const uint8_t* unused = std::find(used, used + 256, 0);
+        if (unused != used + 256) {
+            long plain_runs = 0, transparent_runs = 0;
+            for (int y = top; y <= bottom; y += 4) {
+                const uint8_t* row = frame + y * frame_width;
+                const uint8_t* before = previous_.data() + y * frame_width;
+                for (int x = left + 1; x <= right; ++x) {
+                    const int was = row[x - 1] != before[x - 1], is = row[x] != before[x], same = row[x] == row[x - 1];
+                    plain_runs += 1 - same;
+                    transparent_runs += (was | is) & ((was ^ is) | (1 - same));
+                }
+            }
+            if (transparent_runs < plain_runs) transparent = int(unused - used);
+        }
+    }
+    take_rectangle(frame, top, bottom, left, right, transparent);
+
+    // Graphic control: keep the picture (disposal 1), the delay, and the
+    // transparent index if any.
+    bytes_.insert(bytes_.end(), {0x21, 0xf9, 4, uint8_t(1 << 2 | (transparent >= 0 ? 1 : 0))});
+    put16(bytes_, waiting.hundredths);
+    bytes_.insert(bytes_.end(), {uint8_t(transparent >= 0 ? transparent : 0), 0});
+
+    bytes_.push_back(0x2c);
+    put16(bytes_, rect_left_);
+    put16(bytes_, rect_top_);
+    put16(bytes_, rect_width_);
+    put16(bytes_, rect_height_);
+    bytes_.push_back(local_colours ? 0x87 : 0);  // a local table of 256 colours
+    if (local_colours) bytes_.insert(bytes_.end(), rgb, rgb + 768);
+    lzw_.encode(rect_.data(), rect_.size(), bytes_);
+    if (!out_->write(bytes_.data(), bytes_.size(), error)) return false;
+    std::memcpy(previous_.data(), frame, previous_.size());
+    std::memcpy(shown_rgb_, rgb, sizeof shown_rgb_);
+    ++encoded_;
     return true;
 }
 
 bool gif_writer::finish(std::string& error) {
-    if (!gif_) {
+    if (!open_) {
         error = "GIF not open";
         return false;
     }
+    open_ = false;
+    stop();
+    if (!error_.empty()) {
+        error = error_;
+        return false;
+    }
     if (frames_ == 0) {
-        close();
         error = "no frames to write";
         return false;
     }
-    int code = 0;
-    int result = EGifCloseFile(gif_, &code);
-    gif_ = nullptr;
-    if (result != GIF_OK) {
-        error = !write_error_.empty() ? write_error_ : std::string("cannot encode GIF: ") + GifErrorString(code);
-        return false;
-    }
-    return true;
+    const uint8_t trailer = 0x3b;
+    return out_->write(&trailer, 1, error);
 }

@@ -1,12 +1,15 @@
 // Animated GIF pictures of frames through a palette, scaled with nearest
-// sampling like the PNG pictures, encoded by giflib.
+// sampling like the PNG pictures.
 #pragma once
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 #include "colour/palclass.h"
+#include "gif_lzw.h"
 
-struct GifFileType;
 class output_file;
 
 // Delay of frame n (from 0) in hundredths of a second, so that the frames
@@ -14,36 +17,68 @@ class output_file;
 // delays run 5, 6, 5, 6, ... with an occasional 5, 5, averaging 5.49.
 int tick_frame_delay(long n);
 
+// Each frame stores only the rectangle that changed since the one before,
+// its unchanged pixels transparent where that codes shorter; only that
+// frame is kept, never the animation. Frames are encoded and written on a
+// thread of the writer's own while the caller makes the next ones; a few
+// wait at most.
 class gif_writer {
   public:
     gif_writer() = default;
     gif_writer(const gif_writer&) = delete;
     gif_writer& operator=(const gif_writer&) = delete;
-    ~gif_writer();
+    ~gif_writer();  // frames not yet written are dropped
 
     // Starts a looping animation `scale` times 320 wide, written to `out`
     // as the frames come; with aspect43 each frame row is 1.2 times as tall
     // as a column is wide (320x240 per unit).
     bool open(output_file& out, int scale, bool aspect43, std::string& error);
-    // Encodes a frame of 64000 palette indices, shown for `hundredths`, and
-    // writes it: only the previous picture is kept, never the animation.
-    // Only the rectangle that changed since the previous frame is stored.
-    bool add(const uint8_t* frame, const palettetype& palette, int hundredths, std::string& error);
+    // Takes a frame of 64000 palette indices, shown for `hundredths`. A
+    // failure to write an earlier frame is reported here or by finish.
+    bool add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error);
     long frames() const { return frames_; }
-    // Ends the animation (at least one frame); the caller commits `out`.
+    // Writes what is left and ends the animation (at least one frame); the
+    // caller commits `out`.
     bool finish(std::string& error);
 
   private:
-    static int put(GifFileType* gif, const uint8_t* data, int length);
-    bool failed(std::string& error);
-    void close();
+    struct waiting_frame {
+        std::vector<uint8_t> pixels;
+        uint8_t rgb[768];
+        int hundredths;
+    };
+    static constexpr size_t queue_length = 4;
 
-    GifFileType* gif_ = nullptr;
+    void encode_frames();  // the writer's thread
+    bool encode(const waiting_frame& frame, std::string& error);
+    void stop();
+    // The picture's pixels from frame rows top..bottom and columns
+    // left..right into rect_, each unchanged one as `transparent` if that is
+    // 0 to 255.
+    void take_rectangle(const uint8_t* frame, int top, int bottom, int left, int right, int transparent);
+
+    // Shared with the thread, under lock_.
+    std::mutex lock_;
+    std::condition_variable changed_;
+    waiting_frame queue_[queue_length];
+    size_t first_ = 0, waiting_ = 0;
+    bool ending_ = false, dropping_ = false;
+    std::string error_;  // why a frame could not be written
+
+    std::thread thread_;
+    bool open_ = false;
+    long frames_ = 0;  // taken by add
+
+    // The thread's own.
     output_file* out_ = nullptr;
-    std::string write_error_;  // why the output refused bytes
     int width_ = 0, height_ = 0, scale_ = 1;
-    std::vector<uint8_t> picture_;   // the frame being encoded, scaled
-    std::vector<uint8_t> previous_;  // the picture as shown so far, scaled
-    uint8_t previous_rgb_[768] = {};
-    long frames_ = 0;
+    std::vector<int> source_row_;     // the frame row each picture row shows
+    std::vector<uint8_t> previous_;   // the frame last shown
+    uint8_t global_rgb_[768] = {};    // the colours of the first frame
+    uint8_t shown_rgb_[768] = {};     // the colours of the frame last shown
+    int rect_left_ = 0, rect_top_ = 0, rect_width_ = 0, rect_height_ = 0;  // in the picture
+    std::vector<uint8_t> rect_;       // its pixels, row after row
+    std::vector<uint8_t> bytes_;      // one frame's bytes of the file
+    gif_lzw lzw_;
+    long encoded_ = 0;
 };

@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-std::string parse_command_line(int argc, char** argv, int first, const std::vector<option_spec>& known,
+std::string parse_command_line(int argc, char** argv, int first, const std::vector<known_option>& known,
                                size_t positionals, const char* noun, command_line& out) {
     for (int i = first; i < argc; ++i) {
         const std::string word = argv[i];
@@ -15,15 +15,15 @@ std::string parse_command_line(int argc, char** argv, int first, const std::vect
             out.help = true;
             return "";
         }
-        const option_spec* spec = nullptr;
-        for (const option_spec& k : known)
-            if (word == k.name) spec = &k;
-        if (!spec) return "unknown option \"" + word + "\"";
+        const known_option* match = nullptr;
+        for (const known_option& k : known)
+            if (word == k.name) match = &k;
+        if (!match) return "unknown option \"" + word + "\"";
         if (out.has(word)) return word + " given twice";
-        if (argc - 1 - i < spec->values)
-            return word + " needs " + std::to_string(spec->values) + (spec->values == 1 ? " value" : " values");
+        if (argc - 1 - i < match->values)
+            return word + " needs " + std::to_string(match->values) + (match->values == 1 ? " value" : " values");
         std::vector<std::string>& values = out.option[word];
-        for (int v = 0; v < spec->values; ++v) {
+        for (int v = 0; v < match->values; ++v) {
             values.push_back(argv[++i]);
             if (values.back().empty()) return word + ": empty value";
         }

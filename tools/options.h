@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-struct option_spec {
+struct known_option {
     const char* name;  // "--frames", "-o"
     int values;        // how many words follow it
 };
@@ -27,7 +27,7 @@ struct command_line {
 // Reads argv[first] ... argv[argc - 1]. Returns "" when the words follow the
 // rules (or help was asked for, which stops the reading), else why not.
 // `positionals` words are expected, each one a `noun` ("file", "folder").
-std::string parse_command_line(int argc, char** argv, int first, const std::vector<option_spec>& known,
+std::string parse_command_line(int argc, char** argv, int first, const std::vector<known_option>& known,
                                size_t positionals, const char* noun, command_line& out);
 
 // When the option was given, sets `value` from its i-th value: a whole

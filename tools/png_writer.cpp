@@ -6,8 +6,8 @@
 #include "files/output_file.h"
 #include "machine/picture.h"
 
-void palette_rgb(const palettetype& palette, int index, uint8_t rgb[3]) {
-    const colourtype& c = palette.colour[index & 0xFF];
+void palette_rgb(const palettetype& colours, int index, uint8_t rgb[3]) {
+    const colourtype& c = colours.colour[index & 0xFF];
     rgb[0] = level_8bit(c.red);
     rgb[1] = level_8bit(c.green);
     rgb[2] = level_8bit(c.blue);
@@ -21,21 +21,29 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 void no_flush(png_structp) {}
 }  // namespace
 
-bool write_frame_png(const std::string& filename, const uint8_t* frame, const palettetype& palette, int scale,
-                     bool aspect43, std::string& error) {
+bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scale, bool aspect43,
+                      std::vector<uint8_t>& encoded, std::string& error) {
     if (scale < 1 || scale > 16) {
         error = "scale must be 1 to 16";
         return false;
     }
     const int width = 320 * scale;
     const int height = (aspect43 ? corrected_height : 200) * scale;
-    std::vector<uint8_t> rgb(size_t(width) * height * 3);
+    // The frame's own indices with the palette beside them: a third of the
+    // bytes of RGB to code, the same colours read back.
+    std::vector<uint8_t> pixels(size_t(width * height));
     for (int y = 0; y < height; ++y) {
         const uint8_t* row = frame + nearest_source(y, height, 200) * 320;
-        for (int x = 0; x < width; ++x) palette_rgb(palette, row[nearest_source(x, width, 320)], &rgb[(size_t(y) * width + x) * 3]);
+        for (int x = 0; x < width; ++x) pixels[size_t(y * width + x)] = row[x / scale];
+    }
+    png_color table[256];
+    for (int i = 0; i < 256; ++i) {
+        uint8_t rgb[3];
+        palette_rgb(colours, i, rgb);
+        table[i] = {rgb[0], rgb[1], rgb[2]};
     }
 
-    std::vector<uint8_t> encoded;
+    encoded.clear();
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -49,12 +57,21 @@ bool write_frame_png(const std::string& filename, const uint8_t* frame, const pa
         return false;
     }
     png_set_write_fn(png, &encoded, append, no_flush);
-    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_PLTE(png, info, table, 256);
+    // Filters do not help indices.
+    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, &rgb[size_t(y) * width * 3]);
+    for (int y = 0; y < height; ++y) png_write_row(png, &pixels[size_t(y * width)]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
+    return true;
+}
 
-    return write_output(filename, encoded.data(), encoded.size(), error);
+bool write_frame_png(const std::string& filename, const uint8_t* frame, const palettetype& colours, int scale,
+                     bool aspect43, std::string& error) {
+    std::vector<uint8_t> encoded;
+    return encode_frame_png(frame, colours, scale, aspect43, encoded, error) &&
+           write_output(filename, encoded.data(), encoded.size(), error);
 }

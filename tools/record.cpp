@@ -133,8 +133,7 @@ int main(int argc, char** argv) {
         if (!raw.empty()) {
             out.write(frame, adapter::frame_bytes, error);
         } else if (!png_dir.empty()) {
-            if (!pictures.add(written, frame, uploaded_palette(), int(scale), error))
-                error = png_frames::frame_name(written) + ": " + error;
+            pictures.add(written, frame, uploaded_palette(), int(scale), error);  // the error names the frame
         } else {
             // Each presented frame is one tick of the headless clock.
             animation.add(frame, uploaded_palette(), tick_frame_delay(written), error);

@@ -269,7 +269,7 @@ outcome sphere(const command_line& a) {
 struct command {
     const char* name;
     const char* usage;
-    std::vector<option_spec> options;
+    std::vector<known_option> options;
     size_t files;
     outcome (*run)(const command_line&);
 };

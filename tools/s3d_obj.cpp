@@ -28,6 +28,16 @@ std::vector<std::string> split(const std::string& line) {
     return words;
 }
 
+// A word of the file as an error names it: in quotes, control bytes
+// escaped. Built by appending: written as "\"" + shown(word), GCC 12 at -O3
+// warns falsely (-Wrestrict) inside std::string's insert.
+std::string quoted(const std::string& word) {
+    std::string out = "\"";
+    out += shown(word);
+    out += '"';
+    return out;
+}
+
 bool parse_number(const std::string& word, double& value) {
     const char* first = word.data();
     const char* last = first + word.size();
@@ -138,13 +148,13 @@ bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapet
             for (size_t i = 1; i < words.size(); ++i) {
                 double value;
                 if (!parse_number(words[i], value))
-                    return fail(fault, first_line, "\"" + shown(words[i]) + "\" is not a number");
+                    return fail(fault, first_line, quoted(words[i]) + " is not a number");
                 if (i > 3) continue;  // w, or colour values some exporters add
                 value *= scale;
                 xyz[i - 1] = static_cast<float>(i == 1 ? value : upright(value));
                 if (!std::isfinite(xyz[i - 1]))
                     return fail(fault, first_line,
-                                "coordinate \"" + shown(words[i]) + "\" is not a finite 32-bit number once scaled");
+                                "coordinate " + quoted(words[i]) + " is not a finite 32-bit number once scaled");
             }
             if (long(vertices.size()) == max_shape_corners)
                 return fail(fault, first_line,
@@ -167,7 +177,7 @@ bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapet
                 long v;
                 if (!parse_face_corner(words[i], v))
                     return fail(fault, first_line,
-                                "\"" + shown(words[i]) + "\" is not a face corner (v, v/vt, v//vn or v/vt/vn)");
+                                quoted(words[i]) + " is not a face corner (v, v/vt, v//vn or v/vt/vn)");
                 if (v == 0) return fail(fault, first_line, "vertex index 0 (indices start at 1)");
                 // No index past the most corners a shape holds can be right;
                 // refusing those first keeps the arithmetic below in range.
@@ -226,7 +236,7 @@ bool shape_from_obj_file(const std::string& path, float scale, uint8_t colour, s
     line_input in(max_obj_statement_bytes, max_obj_file_bytes);
     std::string error;
     if (!in.open(path, error)) return fail(fault, 0, error);
-    auto next_line = [&](std::string& line, bool& cut, std::string& error) { return in.next(line, cut, error); };
+    auto next_line = [&](std::string& line, bool& cut, std::string& message) { return in.next(line, cut, message); };
     return parse_obj(next_line, scale, colour, shape, fault);
 }
 

@@ -145,8 +145,8 @@ void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released) {
     }
 }
 
-float advance_spin(float ang, float angi) {
-    ang = ang + angi;
+float advance_spin(float ang, float step) {
+    ang = ang + step;
     if (double(ang) > two_pi) ang = static_cast<float>(double(ang) - two_pi);
     return ang;
 }
@@ -254,6 +254,9 @@ int quorvex_main() {
         uint8_t smode = csmode();
         initscrn(19);
         if (csmode() == 19) {
+            const char* folder = std::getenv("QUORVEX_DATA");
+            if (folder && *folder && !is_folder(folder))
+                std::fprintf(stderr, "quorvex: QUORVEX_DATA=%s is not a folder; ignored\n", folder);
             const std::string palette_path = data_file(palette_file_name);
             if (!palette.load(palette_path.c_str()))
                 std::fprintf(stderr, "quorvex: %s; every colour stays black\n", palette_failure(palette_path).c_str());

@@ -56,8 +56,9 @@ void prepare_ball(shapetype& shape, int16_t n);
 // Steps of a frame, in the order run_frame runs them.
 // The button latch: left adds a ball, right removes one, once per press.
 void press_buttons(int8_t bp, int16_t& numtodraw, int8_t& button_released);
-// The spin angle after one frame: ang + angi, less 2 pi once past 2 pi.
-float advance_spin(float ang, float angi);
+// The spin angle after one frame: ang + step (the demo gives angi), less 2 pi
+// once past 2 pi.
+float advance_spin(float ang, float step);
 // Gravity, move, bounce and spin by ang of one ball; returns the shading
 // range for its new depth.
 int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang);

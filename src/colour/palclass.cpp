@@ -39,21 +39,21 @@ palettetype palettetype::operator*(float ratio) {
     return returnval;
 }
 
-bool palette_from_bytes(palettetype& palette, const uint8_t* bytes, size_t size) {
+bool palette_from_bytes(palettetype& colours, const uint8_t* bytes, size_t size) {
     if (size < palette_file_bytes) return false;
     for (int n = 0; n < 256; ++n) {
-        palette.colour[n].red = bytes[3 * n];
-        palette.colour[n].green = bytes[3 * n + 1];
-        palette.colour[n].blue = bytes[3 * n + 2];
+        colours.colour[n].red = bytes[3 * n];
+        colours.colour[n].green = bytes[3 * n + 1];
+        colours.colour[n].blue = bytes[3 * n + 2];
     }
     return true;
 }
 
-void palette_to_bytes(const palettetype& palette, uint8_t out[palette_file_bytes]) {
+void palette_to_bytes(const palettetype& colours, uint8_t out[palette_file_bytes]) {
     for (int n = 0; n < 256; ++n) {
-        out[3 * n] = palette.colour[n].red;
-        out[3 * n + 1] = palette.colour[n].green;
-        out[3 * n + 2] = palette.colour[n].blue;
+        out[3 * n] = colours.colour[n].red;
+        out[3 * n + 1] = colours.colour[n].green;
+        out[3 * n + 2] = colours.colour[n].blue;
     }
 }
 
@@ -66,9 +66,9 @@ int8_t palettetype::load(const char* filename) {
     return palette_from_bytes(*this, bytes, got) ? 1 : 0;
 }
 
-int8_t save_palette(const palettetype& palette, const char* filename) {
+int8_t save_palette(const palettetype& colours, const char* filename) {
     uint8_t bytes[palette_file_bytes];
-    palette_to_bytes(palette, bytes);
+    palette_to_bytes(colours, bytes);
     std::string error;
     return write_output(filename, bytes, sizeof bytes, error) ? 1 : 0;
 }

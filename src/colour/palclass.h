@@ -30,12 +30,12 @@ constexpr size_t palette_file_bytes = 768;
 
 // Fills the palette from the first 768 bytes; false (palette unchanged) when
 // fewer are given.
-bool palette_from_bytes(palettetype& palette, const uint8_t* bytes, size_t size);
+bool palette_from_bytes(palettetype& colours, const uint8_t* bytes, size_t size);
 // The 768 bytes of the palette file.
-void palette_to_bytes(const palettetype& palette, uint8_t out[palette_file_bytes]);
+void palette_to_bytes(const palettetype& colours, uint8_t out[palette_file_bytes]);
 // Writes a palette file through a temporary file; 0 on any failure, and
 // then an existing file keeps its old contents.
-int8_t save_palette(const palettetype& palette, const char* filename);
+int8_t save_palette(const palettetype& colours, const char* filename);
 
 // The colour table the demo loads and uploads; all black until loaded.
 extern palettetype palette;

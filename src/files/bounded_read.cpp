@@ -96,7 +96,8 @@ bool line_input::next(std::string& line, bool& cut, std::string& error) {
 
 std::string shown(const std::string& text) {
     std::string out;
-    for (unsigned char c : text) {
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7f) {
             char escaped[8];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", c);

@@ -41,3 +41,8 @@ bool is_readable_file(const char* filename) {
     if (f) std::fclose(f);
     return f != nullptr;
 }
+
+bool is_folder(const char* name) {
+    std::error_code ec;
+    return std::filesystem::is_directory(name, ec);
+}

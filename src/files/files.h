@@ -16,3 +16,6 @@ bool write_file_atomically(const char* filename, const uint8_t* bytes, size_t si
 
 // Whether the name is a regular file that can be opened for reading.
 bool is_readable_file(const char* filename);
+
+// Whether the name is a folder (or a link to one).
+bool is_folder(const char* name);

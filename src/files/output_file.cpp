@@ -108,6 +108,7 @@ bool output_file::failed(int code, std::string& error) {
 
 bool output_file::open(const std::string& path, std::string& error) {
     abandon();
+    written_ = handed_ = 0;
     if (path == "-") {
         fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd_ < 0) return failed(errno, error);
@@ -159,7 +160,16 @@ bool output_file::write(const void* bytes, size_t size, std::string& error) {
         if (done < 0) return failed(errno, error);
         p += done;
         size -= size_t(done);
+        written_ += uint64_t(done);
     }
+#ifdef __linux__
+    // A long file is handed to the disk as it grows, not all at the sync
+    // of commit, so that the writer need not wait there for all of it.
+    if (!stream_ && written_ - handed_ >= handing_bytes) {
+        sync_file_range(fd_, off_t(handed_), off_t(written_ - handed_), SYNC_FILE_RANGE_WRITE);
+        handed_ = written_;
+    }
+#endif
     return true;
 }
 

@@ -33,8 +33,10 @@ class output_file {
   private:
     bool failed(int code, std::string& error);
 
+    static constexpr uint64_t handing_bytes = uint64_t(8) << 20;
     int fd_ = -1;
     bool stream_ = false;
+    uint64_t written_ = 0, handed_ = 0;  // bytes written, and those handed to the disk
     std::string target_;  // the file a temporary replaces
     std::string temp_;
 };

@@ -1,4 +1,4 @@
-// Points and vectors over float, 16-bit int and 32-bit long, the point
+// Points and vectors over float, int16_t and int32_t, the point
 // difference, the cross product and the angle between two vectors.
 // Sines, cosines, square roots and arc cosines are taken in double precision;
 // coordinates and angles are stored as 32-bit floats.
@@ -18,7 +18,7 @@ inline int32_t trunc_int32(double v) {
 }
 inline int16_t trunc_int16(double v) { return static_cast<int16_t>(trunc_int32(v)); }
 
-// Sign of a 16-bit value as -1, 0 or 1.
+// Sign of a value as -1, 0 or 1.
 inline int8_t sgn(int32_t v) { return static_cast<int8_t>((v > 0) - (v < 0)); }
 
 template <class T> struct vectortype;
@@ -167,12 +167,6 @@ template <class V1, class V2> float rel_ang(vectortype<V1> vector1, float b, vec
 template <class V1, class V2> float rel_ang(vectortype<V1> vector1, vectortype<V2> vector2) {
     return rel_ang(vector1, vector1.length(), vector2);
 }
-
-using pointf = pointtype<float>;
-using pointi = pointtype<int16_t>;
-using vectorf = vectortype<float>;
-using vectori = vectortype<int16_t>;
-using vectorl = vectortype<int32_t>;
 
 extern template struct pointtype<float>;
 extern template struct pointtype<int16_t>;

@@ -1,8 +1,9 @@
 #include "platform/headless.h"
 
-#include <sstream>
+#include <algorithm>
+#include <charconv>
+#include <string_view>
 #include "machine/adapter.h"
-#include "platform/platform.h"
 
 namespace headless {
 namespace {
@@ -48,28 +49,68 @@ void refuse_display(bool r) { refuse = r; }
 int displays_opened() { return opened; }
 int displays_closed() { return closed; }
 
+// The script is read as the desktop's streams read words and decimal
+// numbers (whitespace of the C locale, an optional sign, digits), without
+// the streams themselves: they would be most of the web edition's program.
+namespace {
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// One line, read from the left.
+struct line_reader {
+    std::string_view rest;
+
+    void skip_space() {
+        while (!rest.empty() && is_space(rest.front())) rest.remove_prefix(1);
+    }
+    // The next word; empty at the end of the line.
+    std::string_view word() {
+        skip_space();
+        size_t n = 0;
+        while (n < rest.size() && !is_space(rest[n])) ++n;
+        const std::string_view w = rest.substr(0, n);
+        rest.remove_prefix(n);
+        return w;
+    }
+    // A decimal number from here on; false when there is none or it does
+    // not fit 64 bits. Reading stops at the first character after the digits.
+    bool number(int64_t& value) {
+        skip_space();
+        size_t n = 0;
+        if (n < rest.size() && (rest[n] == '+' || rest[n] == '-')) ++n;
+        const size_t digits_from = n;
+        while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
+        if (n == digits_from) return false;
+        const char* first = rest.data() + (rest[0] == '+' ? 1 : 0);
+        const auto [end, fault] = std::from_chars(first, rest.data() + n, value);
+        if (fault != std::errc() || end != rest.data() + n) return false;
+        rest.remove_prefix(n);
+        return true;
+    }
+};
+}  // namespace
+
 bool parse_script(const std::string& text, std::vector<frame_input>& out, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
     out.clear();
-    while (std::getline(lines, line)) {
+    int number = 0;
+    for (size_t from = 0; from < text.size();) {
+        const size_t newline = std::min(text.find('\n', from), text.size());
+        std::string_view line(text.data() + from, newline - from);
+        from = newline + 1;
         ++number;
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        std::istringstream fields(line);
-        std::string first;
-        if (!(fields >> first)) {
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        line_reader fields{line};
+        const std::string_view first = fields.word();
+        if (first.empty()) {
             error = "line " + std::to_string(number) + ": empty line";
             return false;
         }
         frame_input in;
-        std::string rest;
         if (first == "key") {
             in.key = true;
         } else {
-            long b, dx, dy;
-            std::istringstream bstream(first);
-            if (!(bstream >> b) || !bstream.eof() || !(fields >> dx >> dy)) {
+            int64_t b, dx, dy;
+            line_reader button{first};
+            if (!button.number(b) || !button.rest.empty() || !fields.number(dx) || !fields.number(dy)) {
                 error = "line " + std::to_string(number) + ": expected \"BUTTONS DX DY\" or \"key\"";
                 return false;
             }
@@ -81,8 +122,8 @@ bool parse_script(const std::string& text, std::vector<frame_input>& out, std::s
             in.dx = static_cast<int16_t>(dx);
             in.dy = static_cast<int16_t>(dy);
         }
-        if (fields >> rest) {
-            error = "line " + std::to_string(number) + ": unexpected \"" + rest + "\"";
+        if (const std::string_view rest = fields.word(); !rest.empty()) {
+            error = "line " + std::to_string(number) + ": unexpected \"" + std::string(rest) + "\"";
             return false;
         }
         out.push_back(in);
@@ -90,11 +131,7 @@ bool parse_script(const std::string& text, std::vector<frame_input>& out, std::s
     return true;
 }
 
-}  // namespace headless
-
-namespace platform {
-using namespace headless;
-
+namespace scripted {
 
 bool open_display() {
     if (refuse) return false;
@@ -147,4 +184,5 @@ int take_key() {
 uint16_t ticks() { return tick; }
 void wait_for_tick() { ++tick; }
 
-}  // namespace platform
+}  // namespace scripted
+}  // namespace headless

@@ -32,4 +32,22 @@ int displays_closed();
 // Returns false and sets error to "line N: what is wrong" on a bad line.
 bool parse_script(const std::string& text, std::vector<frame_input>& out, std::string& error);
 
+// The scripted run's side of each call of the platform interface. The
+// headless executables forward platform:: to these (headless_platform.cpp);
+// the web page's test mode does the same.
+namespace scripted {
+bool open_display();
+void close_display();
+bool display_is_open();
+std::string display_error();
+void present();
+void reset_mouse();
+void read_mouse_motion(int16_t& dx, int16_t& dy);
+uint8_t read_mouse_buttons();
+bool key_waiting();
+int take_key();
+uint16_t ticks();
+void wait_for_tick();
+}  // namespace scripted
+
 }  // namespace headless

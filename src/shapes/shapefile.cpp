@@ -1,7 +1,7 @@
-#include <bit>
 #include <cstring>
 #include <new>
 #include "files/output_file.h"
+#include "geometry/bit_copy.h"
 #include "shapes/shape_input.h"
 #include "shapes/shapes.h"
 
@@ -32,7 +32,7 @@ class reader {
         uint32_t v = uint32_t(bytes_[pos_]) | uint32_t(bytes_[pos_ + 1]) << 8 | uint32_t(bytes_[pos_ + 2]) << 16 |
                      uint32_t(bytes_[pos_ + 3]) << 24;
         pos_ += 4;
-        return std::bit_cast<float>(v);
+        return bit_copy<float>(v);
     }
 
   private:
@@ -47,7 +47,7 @@ void put_u16(std::vector<uint8_t>& out, uint16_t v) {
 }
 
 void put_f32(std::vector<uint8_t>& out, float f) {
-    uint32_t v = std::bit_cast<uint32_t>(f);
+    uint32_t v = bit_copy<uint32_t>(f);
     for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<uint8_t>(v >> shift));
 }
 
@@ -61,8 +61,8 @@ shape_fault parse(shapetype& shape, reader& in) {
     if (shape.numcorners < 0) return fault(shape_fault::negative_count, 0);
     if (shape.numplates < 0) return fault(shape_fault::negative_count, 2);
 
-    shape.corner = new (std::nothrow) pointtype<float>[shape.numcorners];
-    shape.plate = new (std::nothrow) platetype[shape.numplates];
+    shape.corner = new (std::nothrow) pointtype<float>[size_t(shape.numcorners)];
+    shape.plate = new (std::nothrow) platetype[size_t(shape.numplates)];
     if (!shape.corner || !shape.plate) return fault(shape_fault::out_of_memory, 0);
 
     for (int16_t n = 0; n < shape.numcorners; ++n) {

@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     uint8_t rgb[256][3];
-    for (int i = 0; i < 256; ++i)
-        for (int c = 0; c < 3; ++c) rgb[i][c] = static_cast<uint8_t>(((palette[3 * i + c] & 63) * 255 + 31) / 63);
+    for (size_t i = 0; i < 256; ++i)
+        for (size_t c = 0; c < 3; ++c) rgb[i][c] = static_cast<uint8_t>(((palette[3 * i + c] & 63) * 255 + 31) / 63);
 
     const size_t count = frames.size() / pixels;
     size_t best = 0, best_diff = pixels + 1;

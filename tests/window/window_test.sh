@@ -3,16 +3,22 @@
 # seen through screenshots (ImageMagick's import).
 # usage: window_test.sh CASE BUILD_DIR HELPER_DIR
 #   picture     the window, its title and size; the picture equals a frame of
-#               the headless run, letterboxed 4:3 after resizes; a key ends it
+#               the headless run, letterboxed 4:3 after resizes and after
+#               being hidden and shown again; a key ends it
 #   buttons     six right clicks leave a black picture, a left click brings a
 #               ball back, a quick click counts too
-#   close       the window's close request ends the demo normally
+#   close       the window's close request, and the window destroyed from
+#               outside, end the demo normally
 #   signals     SIGTERM and SIGINT end the demo normally
 #   sizes       the window size chosen for other screens and settings, and
-#               the picture in it
-#   recording   a screenshot of the window at 320x240 and 640x480 equals,
-#               pixel for pixel, quorvex-record's picture of the same frame
-#               at the same size
+#               the picture in it (a full screen that no window manager
+#               makes leaves the window as it was, the picture whole in it)
+#   recording   a screenshot of the window at 1 to 4 times 320x240, after a
+#               second of frames drawn over the ones before, equals pixel
+#               for pixel quorvex-record's picture of the same frame at the
+#               same size
+#   settings    a setting the demo cannot use gives one warning line and the
+#               demo goes on
 #   no-display  without a display: non-zero exit and one line on stderr
 # Exits 0 on success, 1 on failure, 77 (skipped) where Xvfb cannot run.
 # With WINDOW_TEST_SHOTS=DIR the screenshots are kept there.
@@ -156,6 +162,13 @@ picture)
     shoot "resized-$size"
     check_picture "resized-$size" "${size%x*}" "${size#*x}" 240
   done
+  # Hidden and shown again, the window has lost what it showed: it must be
+  # drawn whole again, not only where the frame changes.
+  xdotool windowunmap --sync "$window" && xdotool windowmap --sync "$window" || fail "cannot hide and show the window"
+  xdotool windowfocus --sync "$window" || xdotool windowfocus "$window"
+  wait_frames 3
+  shoot remapped
+  check_picture remapped 641 479 240
   match_pictures
   xdotool key space
   end_demo 0
@@ -187,9 +200,23 @@ close)
   need_tools
   [ -x "$helpers/close_request" ] || fail "close_request was not built (needs the X11 headers, libx11-dev)"
   screen 1920x1080
-  start_demo
-  "$helpers/close_request" "$window" || fail "could not ask the window to close"
-  end_demo 0
+  # how, settings (a full screen that no window manager makes has SDL ask
+  # the server more about the window)
+  while read -r how settings; do
+    [ "$settings" = - ] && settings=
+    start_demo $settings
+    case $how in
+    request) "$helpers/close_request" "$window" || fail "could not ask the window to close" ;;
+    destroy) xdotool windowclose "$window" || fail "could not destroy the window" ;;
+    esac
+    end_demo 0
+    echo "close by $how with ${settings:-defaults}: ended normally"
+  done <<'EOF'
+request -
+destroy -
+request QUORVEX_FULLSCREEN=1
+destroy QUORVEX_FULLSCREEN=1
+EOF
   ;;
 signals)
   need_tools
@@ -202,14 +229,16 @@ signals)
   ;;
 sizes)
   need_tools
-  # screen, settings, expected window
+  # screen, settings (+ between two), expected window
   while read -r screen_size settings expected; do
     [ "$settings" = - ] && settings=
+    settings=${settings//+/ }
     screen "$screen_size"
     start_demo $settings
     [ "$(size_of)" = "$expected" ] || fail "on $screen_size with ${settings:-defaults}: window $(size_of), expected $expected"
-    shoot "$screen_size-${settings:-defaults}"
-    check_picture "$screen_size-${settings:-defaults}" "${expected%x*}" "${expected#*x}" \
+    shot=$screen_size-${settings:-defaults}; shot=${shot// /+}
+    shoot "$shot"
+    check_picture "$shot" "${expected%x*}" "${expected#*x}" \
       "$([ "$settings" = QUORVEX_ASPECT=off ] && echo 200 || echo 240)"
     match_pictures
     pending_pictures=()
@@ -220,15 +249,18 @@ sizes)
 1280x1024 - 960x720
 1920x1080 QUORVEX_SCALE=3 960x720
 1920x1080 QUORVEX_ASPECT=off 1280x800
+1280x1024 QUORVEX_FULLSCREEN=1 960x720
+1280x1024 QUORVEX_FULLSCREEN=1+SDL_RENDER_DRIVER=opengl 960x720
 EOF
   ;;
 recording)
   need_tools
   screen 1920x1080
-  for scale in 1 2; do
+  for scale in 1 2 3 4; do
     start_demo QUORVEX_SCALE=$scale
     size=$((320 * scale))x$((240 * scale))
     [ "$(size_of)" = "$size" ] || fail "window is $(size_of), expected $size"
+    wait_frames 18
     shoot "x$scale"
     check_picture "x$scale" "${size%x*}" "${size#*x}" 240
     match_pictures
@@ -247,6 +279,57 @@ recording)
         "$(compare -metric AE "$work/x$scale.png" "$picture" null: 2>&1) pixels"
     echo "$size: the window shows recorded picture $frame exactly"
   done
+  ;;
+settings)
+  need_tools
+  # A setting the demo cannot use is named in one line on standard error and
+  # the demo goes on: setting, expected window on 1920x1080, what the line says.
+  screen 1920x1080
+  while read -r setting expected says; do
+    [ "$setting" = QUORVEX_DATA=file ] && setting="QUORVEX_DATA=$build/basics.plt"
+    if [ "$setting" = QUORVEX_TRACE=unwritable ]; then
+      # No frame log to wait on: a second of frames instead.
+      setting="QUORVEX_TRACE=$work/none/trace"
+      (cd "$build" && exec env "$setting" ./quorvex > "$work/out" 2> "$work/err") &
+      demo=$!
+      poll 60 found_window && [ -n "$window" ] || fail "with $setting: no window"
+      xdotool windowfocus --sync "$window" || xdotool windowfocus "$window"
+      sleep 1
+    else
+      start_demo "$setting"
+      shoot setting
+      check_picture setting "${expected%x*}" "${expected#*x}" 240
+      match_pictures
+      pending_pictures=()
+    fi
+    [ "$(size_of)" = "$expected" ] || fail "with $setting: window $(size_of), expected $expected"
+    xdotool key space
+    poll 60 eval '! kill -0 "$demo" 2> /dev/null' || fail "with $setting: still running after a key"
+    wait "$demo"; status=$?; demo=
+    [ "$status" -eq 0 ] || fail "with $setting: exit status $status"
+    [ "$(wc -l < "$work/err")" -eq 1 ] && grep -qF "quorvex: ${setting%%=*}=" "$work/err" &&
+      grep -qF "$says" "$work/err" || fail "with $setting: expected one line saying '$says'"
+    echo "$setting: $(cat "$work/err")"
+    : > "$work/err"
+  done <<'EOF'
+QUORVEX_SCALE=64 1280x960 larger than the 1920x1080 display; using 4
+QUORVEX_SCALE=5 1280x960 larger than the 1920x1080 display; using 4
+QUORVEX_SCALE=0 1280x960 not a whole number from 1 to 64
+QUORVEX_SCALE=2x 1280x960 not a whole number from 1 to 64
+QUORVEX_SCALE=99999999999999999999 1280x960 not a whole number from 1 to 64
+QUORVEX_ASPECT=square 1280x960 neither on nor off
+QUORVEX_FULLSCREEN=yes 1280x960 neither 1 nor 0
+QUORVEX_DATA=file 1280x960 not a folder
+QUORVEX_TRACE=unwritable 1280x960 no frame log
+EOF
+  # Both data files missing: one line each, as the README says, then status 3.
+  mkdir "$work/empty"
+  status=0
+  (cd "$work/empty" && exec timeout 60 env -u QUORVEX_DATA "$build/quorvex" > "$work/out" 2> "$work/err") || status=$?
+  [ "$status" -eq 3 ] || fail "without data files: exit status $status, expected 3"
+  printf 'quorvex: basics.plt: cannot open file; every colour stays black\nquorvex: SPHERE2.S3D: cannot open file\n' |
+    cmp -s - "$work/err" || fail "without data files: not the two documented lines"
+  : > "$work/err"
   ;;
 no-display)
   # No display named at all, and a display where no server listens.

@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cmath>
 #include <memory>
 #include <new>
+#include "geometry/bit_copy.h"
 
 namespace fast {
 
@@ -16,12 +16,12 @@ constexpr double pi = 3.141592653589793;
 // index 0 is -1, index one_bits is +0, index 2 * one_bits is 1.
 constexpr uint32_t one_bits = 0x3f800000;
 float ordered_float(uint32_t index) {
-    if (index < one_bits) return -std::bit_cast<float>(one_bits - index);
-    return std::bit_cast<float>(index - one_bits);
+    if (index < one_bits) return -bit_copy<float>(one_bits - index);
+    return bit_copy<float>(index - one_bits);
 }
 uint32_t index_of(float cosine) {
-    if (cosine < 0) return one_bits - std::bit_cast<uint32_t>(-cosine);
-    return one_bits + std::bit_cast<uint32_t>(cosine);
+    if (cosine < 0) return one_bits - bit_copy<uint32_t>(-cosine);
+    return one_bits + bit_copy<uint32_t>(cosine);
 }
 }  // namespace
 

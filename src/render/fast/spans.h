@@ -239,9 +239,9 @@ template <class Colour>
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     // Short spans on the screen, but for the last seven columns, at once.
-    int32_t left = x1 < x2 ? x1 : x2;
-    if (deltaxabs < lanes && uint32_t(left) <= uint32_t(screen_width - lanes))
-        return draw_short(drawy * screen_width, left, x1, z1, x2, deltaxabs, deltaz, colour);
+    const int32_t leftmost = x1 < x2 ? x1 : x2;
+    if (deltaxabs < lanes && uint32_t(leftmost) <= uint32_t(screen_width - lanes))
+        return draw_short(drawy * screen_width, leftmost, x1, z1, x2, deltaxabs, deltaz, colour);
     if (deltaxabs >= lanes && deltaxabs < medium_limit && uint32_t(x1) < uint32_t(screen_width) &&
         uint32_t(x2) < uint32_t(screen_width))
         return draw_medium(drawy * screen_width, x1, z1, deltax, deltaz, colour);

@@ -1,8 +1,8 @@
-// The picture examples/draw-shape draws, drawn by the plain renderer as built
-// here (the project's own compile options, whichever renderer the build
-// chose for shapetype::draw) and coloured by the tools' palette rule, for
-// the installed-library test to compare with byte for byte.
-//   draw_reference SHAPE.S3D PALETTE.PLT OUT.ppm XY XZ YZ
+// The picture examples/draw-shape draws, drawn by the library as built here
+// (the project's own compile options, whichever renderer the build chose for
+// shapetype::draw) and coloured by the tools' palette rule, for the
+// installed-library test to compare with byte for byte.
+//   draw_as_built SHAPE.S3D PALETTE.PLT OUT.ppm XY XZ YZ
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -17,13 +17,13 @@
 
 int main(int argc, char** argv) {
     if (argc != 7) {
-        std::fprintf(stderr, "usage: draw_reference SHAPE.S3D PALETTE.PLT OUT.ppm XY XZ YZ\n");
+        std::fprintf(stderr, "usage: draw_as_built SHAPE.S3D PALETTE.PLT OUT.ppm XY XZ YZ\n");
         return 2;
     }
     shapetype shape;
     palettetype colours;
     if (!shape.load(argv[1]) || !colours.load(argv[2])) {
-        std::fprintf(stderr, "draw_reference: cannot read %s or %s\n", argv[1], argv[2]);
+        std::fprintf(stderr, "draw_as_built: cannot read %s or %s\n", argv[1], argv[2]);
         return 1;
     }
     std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
         ppm.insert(ppm.end(), rgb, rgb + 3);
     }
     if (!write_file_atomically(argv[3], ppm.data(), ppm.size())) {
-        std::fprintf(stderr, "draw_reference: %s: cannot write\n", argv[3]);
+        std::fprintf(stderr, "draw_as_built: %s: cannot write\n", argv[3]);
         return 1;
     }
     return 0;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs the recorder on the reference ball and input script and requires
-# every frame to hash to the reference value.
-# usage: conformance.sh QUORVEX_RECORD DATA_DIR
+# The golden frames: records the demo with the ball and input script of
+# DATA_DIR and requires every frame to hash to its golden frame's value
+# (frames.sha256, one line a frame).
+# usage: golden_frames.sh QUORVEX_RECORD DATA_DIR
 set -euo pipefail
 record=$1
 data=$2
@@ -21,10 +22,10 @@ if [ "$size" -ne $((frames * 64000)) ]; then
 fi
 split -b 64000 -d -a 4 frames.raw frame.
 sha256sum frame.* | awk '{print $1}' > ours.sha256
-awk '{print $1}' "$data/frames.sha256" > reference.sha256
-if ! cmp -s ours.sha256 reference.sha256; then
-  diff <(nl -v0 ours.sha256) <(nl -v0 reference.sha256) | grep '^<' | head -5 | sed 's/^</frame differs:/'
-  echo "$(diff ours.sha256 reference.sha256 | grep -c '^<') of $frames frames differ"
+awk '{print $1}' "$data/frames.sha256" > golden.sha256
+if ! cmp -s ours.sha256 golden.sha256; then
+  diff <(nl -v0 ours.sha256) <(nl -v0 golden.sha256) | grep '^<' | head -5 | sed 's/^</frame differs:/'
+  echo "$(diff ours.sha256 golden.sha256 | grep -c '^<') of $frames frames differ"
   exit 1
 fi
 echo "all $frames frames match"

@@ -1,0 +1,256 @@
+// The platform interface in a web page: the picture drawn into the page's
+// canvas through the colour table, mouse and keys from the page's events,
+// and the tick clock from performance.now(). Waiting for the next tick
+// sleeps through Asyncify, which hands control back to the browser, so the
+// demo's frame loop runs as it is written.
+//
+// The page's test mode runs the scripted headless run instead (virtual
+// clock, input lines as quorvex-record reads them) and passes every frame's
+// palette indices to the page.
+#include <emscripten.h>
+#include <emscripten/emmalloc.h>
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "app/quorvex.h"
+#include "machine/adapter.h"
+#include "machine/tick_clock.h"
+#include "platform/headless.h"
+#include "platform/platform.h"
+
+// The page's side, in web_library.js.
+extern "C" {
+// Whether the page's canvas gives a 2D context to draw into.
+int quorvex_canvas_ready();
+// Puts a 320x200 picture of RGBA bytes on the canvas.
+void quorvex_canvas_draw(const uint8_t* rgba);
+// Test mode: hands one frame's 64000 palette indices to the page.
+void quorvex_page_frame(const uint8_t* indices);
+}
+
+namespace {
+
+bool scripted = false;  // the page's test mode
+bool display_open = false;
+std::string last_error;
+
+std::deque<int> keys;
+int32_t motion_x = 0, motion_y = 0;
+uint8_t buttons_down = 0;
+uint8_t pressed_since = 0;  // so a click shorter than a frame is still seen
+
+// Time spent drawing (awake) and frames shown, for the page's cost figure.
+double awake_since_ms = 0, awake_ms = 0;
+long frames_shown = 0;
+
+alignas(16) uint32_t rgba[adapter::frame_bytes];
+
+constexpr const char* canvas = "#canvas";
+
+uint8_t button_bit(unsigned short button) {
+    switch (button) {
+        case 0: return 1;  // left
+        case 2: return 2;  // right
+        case 1: return 4;  // middle
+        default: return 0;
+    }
+}
+
+EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
+    if (!e->repeat) keys.push_back(e->keyCode ? static_cast<int>(e->keyCode) : 1);
+    return EM_FALSE;  // the browser's own keys keep working
+}
+
+EM_BOOL on_motion(int, const EmscriptenMouseEvent* e, void*) {
+    motion_x += e->movementX;
+    motion_y += e->movementY;
+    return EM_FALSE;
+}
+
+EM_BOOL on_press(int, const EmscriptenMouseEvent* e, void*) {
+    const uint8_t bit = button_bit(e->button);
+    buttons_down |= bit;
+    pressed_since |= bit;
+    // Motion beyond the canvas edge counts too once the pointer is locked.
+    emscripten_request_pointerlock(canvas, EM_TRUE);
+    return EM_TRUE;
+}
+
+EM_BOOL on_release(int, const EmscriptenMouseEvent* e, void*) {
+    buttons_down &= static_cast<uint8_t>(~button_bit(e->button));
+    return EM_FALSE;
+}
+
+EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
+    buttons_down = 0;  // their release may go to another window
+    return EM_FALSE;
+}
+
+void listen(bool on) {
+    const auto window = EMSCRIPTEN_EVENT_TARGET_WINDOW;
+    emscripten_set_keydown_callback(window, nullptr, EM_FALSE, on ? on_key : nullptr);
+    emscripten_set_mousemove_callback(window, nullptr, EM_FALSE, on ? on_motion : nullptr);
+    emscripten_set_mousedown_callback(canvas, nullptr, EM_FALSE, on ? on_press : nullptr);
+    emscripten_set_mouseup_callback(window, nullptr, EM_FALSE, on ? on_release : nullptr);
+    emscripten_set_blur_callback(window, nullptr, EM_FALSE, on ? on_blur : nullptr);
+}
+
+void show() {
+    uint32_t lut[256];
+    for (int i = 0; i < 256; ++i) {
+        uint8_t r, g, b;
+        adapter::dac_rgb(i, r, g, b);
+        lut[i] = 0xFF000000u | uint32_t(b) << 16 | uint32_t(g) << 8 | r;  // bytes R, G, B, A
+    }
+    for (int i = 0; i < adapter::frame_bytes; ++i) rgba[i] = lut[adapter::display_memory[i]];
+    quorvex_canvas_draw(reinterpret_cast<const uint8_t*>(rgba));
+    ++frames_shown;
+}
+
+// The scripted run's frames: shown on the canvas and passed to the page.
+void show_scripted(const uint8_t* frame) {
+    show();
+    quorvex_page_frame(frame);
+}
+
+// The tick clock counts microseconds from the first time anyone asks.
+constexpr uint64_t us_per_s = 1000000;
+double clock_origin_ms = -1;
+
+double elapsed_ms() {
+    const double now = emscripten_get_now();
+    if (clock_origin_ms < 0) clock_origin_ms = now;
+    return now - clock_origin_ms;
+}
+
+uint64_t elapsed_us() { return static_cast<uint64_t>(elapsed_ms() * 1000.0); }
+
+}  // namespace
+
+namespace platform {
+namespace run = headless::scripted;
+
+bool open_display() {
+    if (scripted) return run::open_display();
+    if (display_open) return true;
+    if (!quorvex_canvas_ready()) {
+        last_error = "the page has no canvas to draw into";
+        return false;
+    }
+    listen(true);
+    display_open = true;
+    last_error.clear();
+    reset_mouse();
+    return true;
+}
+
+void close_display() {
+    if (scripted) return run::close_display();
+    if (display_open) {
+        listen(false);
+        emscripten_exit_pointerlock();
+    }
+    display_open = false;
+    buttons_down = 0;
+    reset_mouse();
+}
+
+bool display_is_open() { return scripted ? run::display_is_open() : display_open; }
+
+std::string display_error() { return scripted ? run::display_error() : last_error; }
+
+void present() {
+    if (scripted) return run::present();
+    if (display_open) show();
+}
+
+void reset_mouse() {
+    if (scripted) return run::reset_mouse();
+    motion_x = motion_y = 0;
+    pressed_since = 0;
+}
+
+void read_mouse_motion(int16_t& dx, int16_t& dy) {
+    if (scripted) return run::read_mouse_motion(dx, dy);
+    dx = static_cast<int16_t>(std::clamp<int32_t>(motion_x, INT16_MIN, INT16_MAX));
+    dy = static_cast<int16_t>(std::clamp<int32_t>(motion_y, INT16_MIN, INT16_MAX));
+    motion_x = motion_y = 0;
+}
+
+uint8_t read_mouse_buttons() {
+    if (scripted) return run::read_mouse_buttons();
+    const uint8_t mask = buttons_down | pressed_since;
+    pressed_since = 0;
+    return mask;
+}
+
+bool key_waiting() { return scripted ? run::key_waiting() : !keys.empty(); }
+
+int take_key() {
+    if (scripted) return run::take_key();
+    if (keys.empty()) return 0;
+    const int k = keys.front();
+    keys.pop_front();
+    return k;
+}
+
+uint16_t ticks() {
+    return scripted ? run::ticks() : tick_clock::counter(tick_clock::ticks_at(elapsed_us(), us_per_s));
+}
+
+void wait_for_tick() {
+    if (scripted) return run::wait_for_tick();
+    const uint64_t now = elapsed_us();
+    awake_ms += static_cast<double>(now) / 1000.0 - awake_since_ms;
+    const uint64_t next = tick_clock::tick_start(tick_clock::ticks_at(now, us_per_s) + 1, us_per_s);
+    emscripten_sleep(static_cast<unsigned>((next - now + 999) / 1000));  // the page's events run meanwhile
+    awake_since_ms = elapsed_ms();
+}
+
+}  // namespace platform
+
+extern "C" {
+
+// Runs the demo once, to its end; returns its exit status. With frames of 0
+// or more the run is scripted: one input line per frame ("BUTTONS DX DY" or
+// "key"), a key once that many frames have been shown, frames back to back.
+EMSCRIPTEN_KEEPALIVE int quorvex_web_run(const char* script, int frames) {
+    scripted = frames >= 0;
+    keys.clear();
+    awake_ms = 0;
+    frames_shown = 0;
+    awake_since_ms = elapsed_ms();
+    if (scripted) {
+        std::vector<headless::frame_input> lines;
+        std::string error;
+        if (!headless::parse_script(script ? script : "", lines, error)) {
+            std::fprintf(stderr, "quorvex: input script: %s\n", error.c_str());
+            return 2;
+        }
+        headless::start(std::move(lines), frames, show_scripted);
+        quorvex_canvas_ready();  // the frames are shown as well, where the page can
+    }
+    return quorvex_main();
+}
+
+// Milliseconds of work per frame shown since the last call (0 before a
+// frame). The page calls it between frames, while the demo waits.
+EMSCRIPTEN_KEEPALIVE double quorvex_web_frame_cost() {
+    const double cost = frames_shown ? awake_ms / static_cast<double>(frames_shown) : 0;
+    awake_ms = 0;
+    frames_shown = 0;
+    return cost;
+}
+
+// Bytes of the heap in use: between runs it must not grow, however often
+// the page starts the demo again.
+EMSCRIPTEN_KEEPALIVE double quorvex_web_heap_in_use() {
+    return static_cast<double>(emmalloc_dynamic_heap_size() - emmalloc_free_dynamic_memory());
+}
+}

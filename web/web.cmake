@@ -1,0 +1,39 @@
+# The web edition: build-web/ with index.html, quorvex.js, quorvex.wasm and
+# the data package (quorvex.data, loaded by quorvex-data.js). Configured by
+# `make web` with emcmake; QUORVEX_DATA_DIR names the native build whose
+# generators made SPHERE2.S3D and basics.plt.
+set(QUORVEX_DATA_DIR "" CACHE PATH "Folder holding SPHERE2.S3D and basics.plt (a native build)")
+if(NOT EXISTS "${QUORVEX_DATA_DIR}/SPHERE2.S3D" OR NOT EXISTS "${QUORVEX_DATA_DIR}/basics.plt")
+  message(FATAL_ERROR "QUORVEX_DATA_DIR must name a native build holding SPHERE2.S3D and basics.plt")
+endif()
+
+add_executable(quorvex-web src/platform/web_backend.cpp src/platform/headless.cpp)
+target_link_libraries(quorvex-web PRIVATE quorvex_app)
+set_target_properties(quorvex-web PROPERTIES OUTPUT_NAME quorvex SUFFIX .js)
+set(web_library ${CMAKE_SOURCE_DIR}/src/platform/web_library.js)
+# No main: the page starts each run with quorvex_web_run. Asyncify lets the
+# wait for the next tick return to the browser; only the direct calls down
+# to that wait need its bookkeeping (no function pointer leads there), which
+# keeps the program a third smaller and faster. The memory never grows, so
+# the page's views of it stay valid.
+target_link_options(quorvex-web PRIVATE
+  -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sFORCE_FILESYSTEM=1 -sINITIAL_MEMORY=16MB
+  -sMALLOC=emmalloc  # the small allocator: the demo allocates only at start
+  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_frame_cost,_quorvex_web_heap_in_use -sEXPORTED_RUNTIME_METHODS=ccall
+  --js-library ${web_library})
+set_property(TARGET quorvex-web APPEND PROPERTY LINK_DEPENDS ${web_library})
+
+# The data files as one package the page loads before the program.
+set(packager ${EMSCRIPTEN_ROOT_PATH}/tools/file_packager.py)
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/quorvex.data ${CMAKE_BINARY_DIR}/quorvex-data.js
+  COMMAND python3 ${packager} quorvex.data --preload ${QUORVEX_DATA_DIR}/SPHERE2.S3D@/SPHERE2.S3D
+          ${QUORVEX_DATA_DIR}/basics.plt@/basics.plt --js-output=quorvex-data.js > /dev/null
+  DEPENDS ${QUORVEX_DATA_DIR}/SPHERE2.S3D ${QUORVEX_DATA_DIR}/basics.plt
+  WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+  COMMENT "Packing SPHERE2.S3D and basics.plt")
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/index.html
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
+  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
+add_custom_target(quorvex_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/quorvex.data)
