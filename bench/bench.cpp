@@ -375,9 +375,9 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
     entries.push_back({"plain renderer", [](std::vector<double>& t) { t = time_run(draw_plain); return true; }, {},
                        ours_only ? "left out (--ours_only)" : ""});
     for (auto& [name, peer] : peers)
-        entries.push_back({name, [peer](std::vector<double>& t) {
+        entries.push_back({name, [runner = peer](std::vector<double>& t) {
             double cpu = 0;
-            return peer->draw(run_frames, t, cpu);
+            return runner->draw(run_frames, t, cpu);
         }, {}, peer->error()});
     const std::string load_before = load_average();
     for (int r = 0; r < run_repetitions; ++r)

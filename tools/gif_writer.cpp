@@ -21,6 +21,14 @@ void put16(std::vector<uint8_t>& out, int value) {
     out.push_back(uint8_t(value));
     out.push_back(uint8_t(value >> 8));
 }
+
+// Appends by resize and copy: GCC 12 at -O3 misreads vector::insert of a
+// string literal into a just-cleared vector as an overflow.
+void put_bytes(std::vector<uint8_t>& out, const void* bytes, size_t count) {
+    const size_t at = out.size();
+    out.resize(at + count);
+    std::memcpy(out.data() + at, bytes, count);
+}
 }  // namespace
 
 gif_writer::~gif_writer() {
@@ -144,14 +152,14 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
     bytes_.clear();
     if (encoded_ == 0) {
         const char* header = "GIF89a";  // delays and looping need 89a
-        bytes_.insert(bytes_.end(), header, header + 6);
+        put_bytes(bytes_, header, 6);
         put16(bytes_, width_);
         put16(bytes_, height_);
         bytes_.insert(bytes_.end(), {0xf7, 0, 0});  // a global table of 256 colours, 8 bits each
         bytes_.insert(bytes_.end(), rgb, rgb + 768);
         // Loop for ever.
         const char* loop = "\x21\xff\x0bNETSCAPE2.0\x03\x01\x00\x00\x00";
-        bytes_.insert(bytes_.end(), loop, loop + 19);
+        put_bytes(bytes_, loop, 19);
         std::memcpy(global_rgb_, rgb, sizeof global_rgb_);
     }
     const bool local_colours = std::memcmp(global_rgb_, rgb, sizeof global_rgb_) != 0;
