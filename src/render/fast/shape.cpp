@@ -1,6 +1,6 @@
 // A whole shape, the fast way: the plain renderer's order and position, the
-// order found by counting (or insertion), and the plates drawn by drawplates, which places
-// each shared corner once.
+// order found by counting (or insertion), and the plates drawn by
+// drawplates, which places each shared corner once.
 #include <algorithm>
 #include <cstdint>
 #include <new>
