@@ -115,7 +115,7 @@ template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpo
 
     const pointtype<int16_t>& top = point[minpoint];
     walker_pair w;
-    w.pointnum[0] = (minpoint + 1) % numpoints;
+    w.pointnum[0] = minpoint + 1 < numpoints ? minpoint + 1 : 0;
     w.put(0, top.x, top.y, top.z, point[w.pointnum[0]]);
     w.pointnum[1] = minpoint - 1;
     if (w.pointnum[1] < 0) w.pointnum[1] += numpoints;

@@ -20,6 +20,15 @@ inline bool row_behind(int32_t y, int32_t left, int32_t right, int32_t limit) {
     const __m128i bias = _mm_set1_epi16(int16_t(0x8000));
     const __m128i most = _mm_set1_epi16(int16_t(limit ^ 0x8000));
     const __m128i numbers = _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7);
+    // A span of at most eight columns that lie on the row, as most are: one
+    // compare.
+    if (right - left < lanes && left + lanes <= screen_width) {
+        __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth1 + row + left));
+        __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth2 + row + left));
+        __m128i farther = _mm_cmpgt_epi16(_mm_xor_si128(_mm_unpacklo_epi8(low, high), bias), most);
+        __m128i inside = _mm_cmpgt_epi16(_mm_set1_epi16(int16_t(right - left + 1)), numbers);
+        return _mm_movemask_epi8(_mm_and_si128(farther, inside)) == 0;
+    }
     for (; x <= right && x + lanes <= screen_width; x += lanes) {
         __m128i high = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth1 + row + x));
         __m128i low = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(depth2 + row + x));

@@ -1,7 +1,7 @@
 // The fast plate renderer: plates behind what is drawn already are left out
 // unshaded, the others shaded from tables when their first pixel is drawn,
 // and each corner of a shape placed on the screen once.
-#include <functional>
+#include <cstdint>
 #include <new>
 #include <vector>
 #include "render/fast/colour_source.h"
@@ -113,7 +113,9 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
     placed_corner* const table = placed.data();
     for (size_t n = 0; n < corners; ++n) table[n].fits = view.place(shape.corner[n], table[n].point);
 
-    std::less<const pointtype<float>*> before;  // an order for any two pointers
+    // Whether a corner lies in the array: one unsigned compare of the
+    // addresses, which any two pointers have.
+    const auto first_corner = reinterpret_cast<uintptr_t>(shape.corner);
     for (int16_t m = 0; m < shape.numplates; ++m) {
         const platetype& plate = shape.plate[m];
         if (plate.numcorners < 3 || !plate.corner) continue;
@@ -122,8 +124,9 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
         bool all_fit = true;
         for (uint16_t n = 0; n < plate.numcorners && all_fit; ++n) {
             const pointtype<float>* c = plate.corner[n];
-            if (!before(c, shape.corner) && before(c, shape.corner + corners)) {
-                const placed_corner& p = table[c - shape.corner];
+            const uintptr_t offset = reinterpret_cast<uintptr_t>(c) - first_corner;
+            if (offset < corners * sizeof(pointtype<float>)) {
+                const placed_corner& p = table[offset / sizeof(pointtype<float>)];
                 point[n] = p.point;
                 all_fit = p.fits;
             } else {

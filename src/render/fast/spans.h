@@ -238,6 +238,8 @@ template <class Colour>
                                         Colour& colour) {
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
+    // A single pixel, as on most polygons' top and bottom rows, on its own.
+    if (deltax == 0 && uint32_t(x1) < uint32_t(screen_width)) return plot(drawy * screen_width + x1, z1, colour);
     // Short spans on the screen, but for the last seven columns, at once.
     const int32_t leftmost = x1 < x2 ? x1 : x2;
     if (deltaxabs < lanes && uint32_t(leftmost) <= uint32_t(screen_width - lanes))
