@@ -10,8 +10,10 @@ data=$(realpath "$2")
 work=$(mktemp -d)
 trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$work"' EXIT
 # AddressSanitizer holds freed blocks back in a quarantine of up to 256 MB,
-# which would grow with the frames; a small one keeps its checks.
-export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4"
+# which would grow with the frames; a small one keeps its checks. Its fake
+# stacks for use-after-return are made as frames first need them (about
+# 2 MB more by 20 000 frames, then flat), so that check is off here.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}quarantine_size_mb=4:detect_stack_use_after_return=0"
 cd "$work"
 cp "$data/SPHERE2.S3D" "$data/basics.plt" .
 
