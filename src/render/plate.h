@@ -11,6 +11,17 @@ extern uint16_t maxz;                       // far depth limit
 extern int16_t centerx;                     // screen centre column (not read)
 extern int16_t centery;                     // screen centre row (not read)
 
+// The two corners whose edges from corner 0 span a plate's normal: the
+// next two on small plates, a quarter and half way round on larger ones,
+// where neighbouring corners may lie nearly in line.
+struct normal_corners {
+    int16_t second, third;
+};
+inline normal_corners spanning_corners(uint16_t numcorners) {
+    if (numcorners < 5) return {1, 2};
+    return {static_cast<int16_t>(numcorners / 4), static_cast<int16_t>(numcorners / 2)};
+}
+
 // Shades the plate by the angle between its normal and the light, projects
 // each corner with its own perspective about position, and fills it.
 void drawplate(pointtype<int16_t> position, platetype plate);

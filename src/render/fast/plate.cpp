@@ -36,14 +36,7 @@ inline bool edge(const pointtype<float>& from, const pointtype<float>& to, vecto
 // The plate's colour from the angle between its normal and the light;
 // false when its spanning edges do not fit 32 bits.
 bool shade(const platetype& plate, uint8_t& colour) {
-    int16_t c2, c3;
-    if (plate.numcorners < 5) {
-        c2 = 1;
-        c3 = 2;
-    } else {
-        c2 = static_cast<int16_t>(plate.numcorners / 4);
-        c3 = static_cast<int16_t>(plate.numcorners / 2);
-    }
+    const auto [c2, c3] = spanning_corners(plate.numcorners);
     vectortype<int32_t> v1, v2;
     if (!edge(*plate.corner[0], *plate.corner[c2], v1) || !edge(*plate.corner[0], *plate.corner[c3], v2)) return false;
     vectortype<int32_t> normal = v1 * v2;

@@ -61,17 +61,9 @@ void drawplate(pointtype<int16_t> position, platetype plate, polygon_filler fill
         return;  // a plate without corner storage is left out
     }
 
-    // The normal is the cross product of two edges from corner 0: to the
-    // next two corners on small plates, a quarter and half way round on
-    // larger ones, where neighbouring corners may lie nearly in line.
-    int16_t c1 = 0, c2, c3;
-    if (plate.numcorners < 5) {
-        c2 = 1;
-        c3 = 2;
-    } else {
-        c2 = static_cast<int16_t>(plate.numcorners / 4);
-        c3 = static_cast<int16_t>(plate.numcorners / 2);
-    }
+    // The normal is the cross product of two edges from corner 0.
+    const int16_t c1 = 0;
+    const auto [c2, c3] = spanning_corners(plate.numcorners);
     if (!in_range(position, plate, c2, c3)) return;  // would leave its integer types
     vectortype<int32_t> v1 = edge(*plate.corner[c1], *plate.corner[c2]);
     vectortype<int32_t> v2 = edge(*plate.corner[c1], *plate.corner[c3]);
