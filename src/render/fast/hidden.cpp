@@ -98,15 +98,22 @@ bool span<probe_colour>(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t 
 
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints) {
     if (numpoints < 3) return true;
-    int32_t minx = point[0].x, maxx = minx, miny = point[0].y, maxy = miny, minz = point[0].z, maxz = minz;
+    polygon_bounds b{point[0].x, point[0].x, point[0].y, point[0].y, point[0].z, point[0].z};
     for (int32_t n = 1; n < numpoints; ++n) {
-        minx = point[n].x < minx ? point[n].x : minx;
-        maxx = point[n].x > maxx ? point[n].x : maxx;
-        miny = point[n].y < miny ? point[n].y : miny;
-        maxy = point[n].y > maxy ? point[n].y : maxy;
-        minz = point[n].z < minz ? point[n].z : minz;
-        maxz = point[n].z > maxz ? point[n].z : maxz;
+        b.minx = point[n].x < b.minx ? point[n].x : b.minx;
+        b.maxx = point[n].x > b.maxx ? point[n].x : b.maxx;
+        b.miny = point[n].y < b.miny ? point[n].y : b.miny;
+        b.maxy = point[n].y > b.maxy ? point[n].y : b.maxy;
+        b.minz = point[n].z < b.minz ? point[n].z : b.minz;
+        b.maxz = point[n].z > b.maxz ? point[n].z : b.maxz;
     }
+    return polygon_hidden(point, numpoints, b);
+}
+
+bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds) {
+    if (numpoints < 3) return true;
+    const int32_t minx = bounds.minx, maxx = bounds.maxx, miny = bounds.miny, maxy = bounds.maxy;
+    const int32_t minz = bounds.minz, maxz = bounds.maxz;
     // The walkers keep to the corners' rows, and to their columns and depths
     // but for one unit beyond a corner (a step along a horizontal edge); each
     // span lies between its walkers' columns and depths. With the corners well

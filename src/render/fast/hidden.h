@@ -11,4 +11,11 @@ namespace fast {
 // end of that span. False when that cannot be told cheaply.
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints);
 
+// The least and greatest column, row and depth of a polygon's corners.
+struct polygon_bounds {
+    int32_t minx, maxx, miny, maxy, minz, maxz;
+};
+// polygon_hidden for a caller that has found the bounds already.
+bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds);
+
 }  // namespace fast

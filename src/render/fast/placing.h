@@ -18,6 +18,16 @@ inline bool truncate16(double v, int16_t& out) {
     return t >= INT16_MIN && t <= INT16_MAX;
 }
 
+// A corner placed on the screen, and whether it fits: misfit is 0 when all
+// of its coordinates fit 16 bits, -1 when one does not, so that the least
+// misfit of a plate's corners tells whether any does not. Eight bytes, read
+// as four 16-bit lanes.
+struct placed_corner {
+    pointtype<int16_t> point;
+    int16_t misfit;
+};
+static_assert(sizeof(placed_corner) == 8);
+
 // Places corners on the screen with their own perspective about a position.
 struct projection {
     pointtype<int16_t> position;
@@ -38,6 +48,9 @@ struct projection {
         const int fits = int(truncate16(x, px)) & int(truncate16(y, py)) & int(truncate16(z, pz));  // no branch between them
         out.init(px, py, pz);
         return fits != 0;
+    }
+    void place(const pointtype<float>& c, placed_corner& out) const {
+        out.misfit = place(c, out.point) ? 0 : -1;
     }
 };
 

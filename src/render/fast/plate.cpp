@@ -1,6 +1,8 @@
 // The fast plate renderer: plates behind what is drawn already are left out
 // unshaded, the others shaded from tables when their first pixel is drawn,
 // and each corner of a shape placed on the screen once.
+#include <emmintrin.h>
+
 #include <cstdint>
 #include <new>
 #include <vector>
@@ -90,12 +92,8 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
 
 void drawplates(pointtype<int16_t> position, const shapetype& shape) {
     // Corners are shared by several plates: each is placed once, and a plate
-    // gathers its screen points from there. A corner that lies outside the
-    // shape's array is placed on its own.
-    struct placed_corner {
-        pointtype<int16_t> point;
-        bool fits;
-    };
+    // gathers its screen points from there, finding their bounds on the way.
+    // A corner that lies outside the shape's array is placed on its own.
     static std::vector<placed_corner> placed;
     const auto corners = static_cast<size_t>(shape.numcorners > 0 ? shape.numcorners : 0);
     if (!reserve(placed, corners)) {
@@ -104,7 +102,7 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
     }
     projection view{position};
     placed_corner* const table = placed.data();
-    for (size_t n = 0; n < corners; ++n) table[n].fits = view.place(shape.corner[n], table[n].point);
+    for (size_t n = 0; n < corners; ++n) view.place(shape.corner[n], table[n]);
 
     // Whether a corner lies in the array: one unsigned compare of the
     // addresses, which any two pointers have.
@@ -114,21 +112,30 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
         if (plate.numcorners < 3 || !plate.corner) continue;
         if (drawpoint.size() < plate.numcorners && !reserve(drawpoint, plate.numcorners)) continue;
         pointtype<int16_t>* const point = drawpoint.data();
-        bool all_fit = true;
-        for (uint16_t n = 0; n < plate.numcorners && all_fit; ++n) {
+        // Lane by lane, the least and greatest column, row, depth and misfit.
+        __m128i least = _mm_set1_epi16(INT16_MAX), greatest = _mm_set1_epi16(INT16_MIN);
+        for (uint16_t n = 0; n < plate.numcorners; ++n) {
             const pointtype<float>* c = plate.corner[n];
             const uintptr_t offset = reinterpret_cast<uintptr_t>(c) - first_corner;
+            placed_corner own;
+            const placed_corner* p = &own;
             if (offset < corners * sizeof(pointtype<float>)) {
-                const placed_corner& p = table[offset / sizeof(pointtype<float>)];
-                point[n] = p.point;
-                all_fit = p.fits;
+                p = &table[offset / sizeof(pointtype<float>)];
             } else {
-                all_fit = view.place(*c, point[n]);
+                view.place(*c, own);
             }
+            const __m128i lanes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            least = _mm_min_epi16(least, lanes);
+            greatest = _mm_max_epi16(greatest, lanes);
+            point[n] = p->point;
         }
+        if (_mm_extract_epi16(least, 3) != 0) continue;  // a corner does not fit
+        const polygon_bounds bounds{int16_t(_mm_extract_epi16(least, 0)), int16_t(_mm_extract_epi16(greatest, 0)),
+                                    int16_t(_mm_extract_epi16(least, 1)), int16_t(_mm_extract_epi16(greatest, 1)),
+                                    int16_t(_mm_extract_epi16(least, 2)), int16_t(_mm_extract_epi16(greatest, 2))};
         // A plate behind what is drawn already needs no shade; any other is
         // shaded when its first pixel is drawn.
-        if (all_fit && !polygon_hidden(point, static_cast<int16_t>(plate.numcorners)))
+        if (!polygon_hidden(point, static_cast<int16_t>(plate.numcorners), bounds))
             polygon3d_found(point, static_cast<int16_t>(plate.numcorners), shade_of, &plate);
     }
 }
