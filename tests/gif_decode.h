@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -19,6 +20,7 @@ struct played_gif {
     std::vector<int> delays;                  // hundredths of a second, per frame
     std::vector<std::vector<uint8_t>> rgb;    // width x height x 3, per frame
     long partial_frames = 0;                  // images smaller than the picture
+    std::vector<std::array<int, 4>> images;   // per frame, its image's left, top, width, height
     std::vector<int> transparent;             // per frame, its transparent index or -1
 };
 
@@ -63,6 +65,7 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
             return out;
         }
         out.partial_frames += d.Width < out.width || d.Height < out.height;
+        out.images.push_back({d.Left, d.Top, d.Width, d.Height});
         out.transparent.push_back(control.TransparentColor);
         const std::vector<uint8_t> before = control.DisposalMode == DISPOSE_PREVIOUS ? canvas : std::vector<uint8_t>();
         for (int y = 0; y < d.Height; ++y)

@@ -272,6 +272,50 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
     fs::remove_all(dir);
 }
 
+// Indices of one colour are written as one: a frame that only swaps them
+// for their twins stores no change, nor does a twin beside a real change;
+// frames in colours where the twins differ, and in the twin colours again,
+// still show each pixel's own colour.
+TEST(GifRecording, IndicesOfOneColourAreWrittenAsOne) {
+    const fs::path dir = fresh_dir("gif_twins");
+    const palettetype distinct = ramp_palette(0);
+    palettetype twins = distinct;
+    for (int i = 128; i < 256; ++i) twins.colour[i] = twins.colour[i - 128];
+    std::vector<std::vector<uint8_t>> frames(5, banded_frame(0));
+    for (uint8_t& pixel : frames[1]) pixel ^= 128;  // each index's twin
+    frames[2] = frames[1];
+    frames[3] = frames[2];
+    frames[4] = frames[3];
+    frames[4][size_t(10 * 320 + 10)] ^= 128;
+    frames[4][size_t(100 * 320 + 200)] ^= 64;
+    const std::vector<const palettetype*> palettes = {&twins, &twins, &distinct, &twins, &twins};
+
+    const std::string file = (dir / "twins.gif").string();
+    output_file out;
+    gif_writer g;
+    std::string error;
+    ASSERT_TRUE(out.open(file, error) && g.open(out, 1, false, error)) << error;
+    for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), *palettes[n], 5, error)) << error;
+    ASSERT_TRUE(g.finish(error) && out.commit(error)) << error;
+
+    played_gif p = play_gif(file);
+    ASSERT_TRUE(p.ok) << p.error;
+    ASSERT_EQ(p.images.size(), frames.size());
+    EXPECT_EQ(p.images[1], (std::array<int, 4>{0, 0, 1, 1})) << "only twins swapped: no change";
+    EXPECT_EQ(p.images[2][2] * p.images[2][3], 320 * 200) << "other colours: every pixel";
+    EXPECT_EQ(p.images[3][2] * p.images[3][3], 320 * 200) << "the twin colours again: every pixel";
+    EXPECT_EQ(p.images[4], (std::array<int, 4>{200, 100, 1, 1})) << "the real change alone";
+    for (size_t n = 0; n < frames.size(); ++n)
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const uint8_t* got = &p.rgb[n][size_t((y * 320 + x) * 3)];
+                uint8_t want[3];
+                palette_rgb(*palettes[n], frames[n][size_t(y * 320 + x)], want);
+                ASSERT_TRUE(std::equal(got, got + 3, want)) << "frame " << n << " at " << x << "," << y;
+            }
+    fs::remove_all(dir);
+}
+
 namespace {
 // Our LZW code of `pixels` as one w x h image, read back by giflib.
 std::vector<uint8_t> lzw_round_trip(const std::vector<uint8_t>& pixels, int w, int h, std::string& error) {

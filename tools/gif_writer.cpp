@@ -65,6 +65,7 @@ bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& e
     source_row_.resize(size_t(height_));
     for (int y = 0; y < height_; ++y) source_row_[size_t(y)] = nearest_source(y, height_, frame_height);
     previous_.assign(size_t(frame_width) * frame_height, 0);
+    frame_.resize(previous_.size());
     first_ = waiting_ = 0;
     ending_ = dropping_ = false;
     error_.clear();
@@ -146,9 +147,30 @@ void gif_writer::take_rectangle(const uint8_t* frame, int top, int bottom, int l
     }
 }
 
+void gif_writer::take_colours(const uint8_t* frame, const uint8_t* rgb) {
+    // Each index as the first one of its colour: a viewer shows the same,
+    // LZW meets fewer values (the demo's colours hold many twice), and a
+    // pixel whose index changes but not its colour is unchanged.
+    if (std::memcmp(alias_rgb_, rgb, sizeof alias_rgb_) != 0) {
+        for (int i = 0; i < 256; ++i) {
+            int first = 0;
+            while (std::memcmp(rgb + first * 3, rgb + i * 3, 3) != 0) ++first;
+            alias_[i] = uint8_t(first);
+        }
+        std::memcpy(alias_rgb_, rgb, sizeof alias_rgb_);
+    }
+    // From locals: stores of bytes could otherwise change the table or the
+    // vector's pointer for all the compiler knows, and each is read again.
+    uint8_t alias[256];
+    std::memcpy(alias, alias_, sizeof alias);
+    uint8_t* to = frame_.data();
+    for (size_t i = 0, n = frame_.size(); i < n; ++i) to[i] = alias[frame[i]];
+}
+
 bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
-    const uint8_t* frame = waiting.pixels.data();
     const uint8_t* rgb = waiting.rgb;
+    take_colours(waiting.pixels.data(), rgb);
+    const uint8_t* frame = frame_.data();
     bytes_.clear();
     if (encoded_ == 0) {
         const char* header = "GIF89a";  // delays and looping need 89a
@@ -169,7 +191,10 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
     int top = 0, bottom = frame_height - 1, left = 0, right = frame_width - 1;
     int transparent = -1;
     if (encoded_ > 0 && std::memcmp(shown_rgb_, rgb, sizeof shown_rgb_) == 0) {
-        uint8_t used[256] = {};  // by the changed pixels
+        // Which indices the changed pixels use, unchanged ones marking the
+        // upper half: stores only and no branch, as with |= each pixel of a
+        // run would wait for the store of the one before.
+        uint8_t used[512] = {};
         top = frame_height, bottom = -1, left = frame_width, right = -1;
         for (int y = 0; y < frame_height; ++y) {
             const uint8_t* row = frame + y * frame_width;
@@ -178,7 +203,7 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
             int first = 0, last = frame_width - 1;
             while (row[first] == before[first]) ++first;
             while (row[last] == before[last]) --last;
-            for (int x = first; x <= last; ++x) used[row[x]] |= uint8_t(row[x] != before[x]);
+            for (int x = first; x <= last; ++x) used[row[x] | (row[x] == before[x]) << 8] = 1;
             top = std::min(top, y), bottom = y;
             left = std::min(left, first), right = std::max(right, last);
         }

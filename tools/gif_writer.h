@@ -18,10 +18,10 @@ class output_file;
 int tick_frame_delay(long n);
 
 // Each frame stores only the rectangle that changed since the one before,
-// its unchanged pixels transparent where that codes shorter; only that
-// frame is kept, never the animation. Frames are encoded and written on a
-// thread of the writer's own while the caller makes the next ones; a few
-// wait at most.
+// each colour as the first index that has it, its unchanged pixels
+// transparent where that codes shorter; only that frame is kept, never the
+// animation. Frames are encoded and written on a thread of the writer's own
+// while the caller makes the next ones; a few wait at most.
 class gif_writer {
   public:
     gif_writer() = default;
@@ -52,6 +52,8 @@ class gif_writer {
     void encode_frames();  // the writer's thread
     bool encode(const waiting_frame& frame, std::string& error);
     void stop();
+    // The frame into frame_, each index as the first one of its colour.
+    void take_colours(const uint8_t* frame, const uint8_t* rgb);
     // The picture's pixels from frame rows top..bottom and columns
     // left..right into rect_, each unchanged one as `transparent` if that is
     // 0 to 255.
@@ -73,7 +75,12 @@ class gif_writer {
     output_file* out_ = nullptr;
     int width_ = 0, height_ = 0, scale_ = 1;
     std::vector<int> source_row_;     // the frame row each picture row shows
-    std::vector<uint8_t> previous_;   // the frame last shown
+    std::vector<uint8_t> frame_;      // the frame being written, through alias_
+    std::vector<uint8_t> previous_;   // the frame last shown, through alias_
+    // The first index of each index's colour in alias_rgb_; all black at
+    // first, where every index is 0.
+    uint8_t alias_[256] = {};
+    uint8_t alias_rgb_[768] = {};
     uint8_t global_rgb_[768] = {};    // the colours of the first frame
     uint8_t shown_rgb_[768] = {};     // the colours of the frame last shown
     int rect_left_ = 0, rect_top_ = 0, rect_width_ = 0, rect_height_ = 0;  // in the picture
