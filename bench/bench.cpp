@@ -286,7 +286,7 @@ bool make_demo_ball(shapetype& s) { return make_sphere(s, 8, 12, 20.0f); }  // a
 void capture_run() {
     frame_buffers buffers;
     buffers.use();
-    demo_replay replay;
+    demo_replay replay(1);  // the capture keeps one list of polygons, in drawing order
     if (!replay.start("", make_demo_ball)) std::abort();
     polygon_frames discarded;
     for (int f = 0; f < run_settled + run_frames; ++f) {

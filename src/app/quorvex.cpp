@@ -1,5 +1,7 @@
 #include "app/quorvex.h"
 
+#include "app/split_frame.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -171,9 +173,13 @@ void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
 
     demo.ang = advance_spin(demo.ang, angi);
 
-    for (int16_t n = 0; n < demo.numtodraw; ++n) {
-        step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
-        demo.shading[n] = shading_range;
+    if (demo.split) {
+        demo.split->step_balls(demo, draw);
+    } else {
+        for (int16_t n = 0; n < demo.numtodraw; ++n) {
+            step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
+            demo.shading[n] = shading_range;
+        }
     }
 
     update_screen();
@@ -183,6 +189,8 @@ void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
 int8_t quorvex() {
     int8_t memgood = 1;
     demo_state demo;
+    split_frame split;
+    demo.split = &split;
 
     const std::string shape_path = data_file(shape_file_name);
     for (auto& shape : demo.shape) memgood = static_cast<int8_t>(memgood & shape.load(shape_path.c_str()));

@@ -23,6 +23,8 @@ struct mouse_input {
     int16_t dx = 0, dy = 0;
 };
 
+class split_frame;
+
 // What the frame loop keeps from one frame to the next.
 struct demo_state {
     shapetype shape[numshapes];
@@ -31,6 +33,9 @@ struct demo_state {
     int16_t numtodraw = 6;
     int8_t button_released = 1;
     float ang = 0.0f;
+    // When set and available, the balls of a frame are drawn on two threads
+    // (app/split_frame.h), with the same pixels.
+    split_frame* split = nullptr;
 };
 
 // Draws one whole shape; the frame step takes one so that the same frames

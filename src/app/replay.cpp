@@ -3,6 +3,11 @@
 #include "render/buffers.h"
 #include "render/plate.h"
 
+demo_replay::demo_replay(int threads) {
+    if (threads > 1) split_ = std::make_unique<split_frame>(threads);
+    demo_.split = split_.get();
+}
+
 demo_replay::~demo_replay() {
     for (auto& s : demo_.shape) s.freeme();
 }

@@ -8,8 +8,10 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include "app/quorvex.h"
+#include "app/split_frame.h"
 #include "geometry/geoclass.h"
 #include "shapes/shapes.h"
 
@@ -17,7 +19,10 @@ class demo_replay {
   public:
     using shape_drawer = ::shape_drawer;
 
-    demo_replay() = default;
+    // Frames are drawn on as many threads as the demo's (split_frame), or
+    // on `threads`; 1 keeps every ball on the caller's thread, for a drawer
+    // that is not safe on several threads at once.
+    explicit demo_replay(int threads = split_frame::default_threads());
     demo_replay(const demo_replay&) = delete;
     demo_replay& operator=(const demo_replay&) = delete;
     ~demo_replay();
@@ -32,9 +37,12 @@ class demo_replay {
     void redraw(shape_drawer draw, int balls);
 
     int visible() const { return demo_.numtodraw; }
+    // How the frames are shared out; null when all are drawn on the caller's thread.
+    const split_frame* split() const { return split_.get(); }
     shapetype& ball(int n) { return demo_.shape[n]; }
 
   private:
+    std::unique_ptr<split_frame> split_;
     demo_state demo_;
     vectortype<float> light_;  // the replay's own light; lent to the global per frame
 };

@@ -2,11 +2,15 @@
 
 #include <cstring>
 #include "machine/adapter.h"
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 uint8_t* mcgamem = adapter::display_memory;
-uint8_t* vmem = nullptr;
-uint8_t* depth1 = nullptr;
-uint8_t* depth2 = nullptr;
+constinit thread_local uint8_t* vmem = nullptr;
+constinit thread_local uint8_t* depth1 = nullptr;
+constinit thread_local uint8_t* depth2 = nullptr;
+constinit thread_local screen_box* drawn_area = nullptr;
 
 void cls() { std::memset(vmem, 0, screen_bytes); }
 
@@ -15,4 +19,94 @@ void update_screen() { std::memcpy(mcgamem, vmem, screen_bytes); }
 void cleardepth() {
     std::memset(depth1, 0xFF, screen_bytes);
     std::memset(depth2, 0xFF, screen_bytes);
+}
+
+void note_drawn_box(int32_t left, int32_t right, int32_t top, int32_t bottom) {
+    if (!drawn_area) return;
+    // Past 16 bits a column or row may wrap onto any other.
+    if (left <= INT16_MIN || right >= INT16_MAX || top <= INT16_MIN || bottom >= INT16_MAX) {
+        left = top = 0;
+        right = screen_width - 1;
+        bottom = screen_height - 1;
+    }
+    left = left > 0 ? left : 0;
+    top = top > 0 ? top : 0;
+    right = right < screen_width - 1 ? right : screen_width - 1;
+    bottom = bottom < screen_height - 1 ? bottom : screen_height - 1;
+    if (left > right || top > bottom) return;
+    screen_box& box = *drawn_area;
+    if (left < box.left) box.left = static_cast<int16_t>(left);
+    if (right > box.right) box.right = static_cast<int16_t>(right);
+    if (top < box.top) box.top = static_cast<int16_t>(top);
+    if (bottom > box.bottom) box.bottom = static_cast<int16_t>(bottom);
+}
+
+void note_drawn_polygon(const pointtype<int16_t>* point, int16_t numpoints) {
+    if (!drawn_area || numpoints < 1) return;
+    int32_t minx = point[0].x, maxx = minx, miny = point[0].y, maxy = miny;
+    for (int16_t n = 1; n < numpoints; ++n) {
+        minx = point[n].x < minx ? point[n].x : minx;
+        maxx = point[n].x > maxx ? point[n].x : maxx;
+        miny = point[n].y < miny ? point[n].y : miny;
+        maxy = point[n].y > maxy ? point[n].y : maxy;
+    }
+    note_drawn_box(minx - 1, maxx + 1, miny, maxy);
+}
+
+namespace {
+constexpr int merge_lanes = 16;  // pixels merged at once
+
+// Merges the sixteen pixels from buffer offset at.
+inline void merge_pixels(int32_t at, const uint8_t* colour, uint8_t* high, uint8_t* low) {
+#ifdef __SSE2__
+    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
+    const __m128i other_high = load(high + at), other_low = load(low + at);
+    const __m128i own_high = load(depth1 + at), own_low = load(depth2 + at);
+    // Depths with their top bit flipped, so that signed compares order them
+    // as unsigned numbers.
+    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
+    auto less = [&](__m128i a, __m128i b) { return _mm_cmplt_epi16(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)); };
+    const __m128i nearer = _mm_packs_epi16(less(_mm_unpacklo_epi8(other_low, other_high), _mm_unpacklo_epi8(own_low, own_high)),
+                                           less(_mm_unpackhi_epi8(other_low, other_high), _mm_unpackhi_epi8(own_low, own_high)));
+    auto pick = [&](__m128i other, __m128i own) {
+        return _mm_or_si128(_mm_and_si128(nearer, other), _mm_andnot_si128(nearer, own));
+    };
+    store(vmem + at, pick(load(colour + at), load(vmem + at)));
+    store(depth1 + at, pick(other_high, own_high));
+    store(depth2 + at, pick(other_low, own_low));
+    store(high + at, _mm_set1_epi8(-1));
+    store(low + at, _mm_set1_epi8(-1));
+#else
+    for (int32_t p = at; p < at + merge_lanes; ++p) {
+        if ((high[p] << 8 | low[p]) < (depth1[p] << 8 | depth2[p])) {
+            vmem[p] = colour[p];
+            depth1[p] = high[p];
+            depth2[p] = low[p];
+        }
+        high[p] = low[p] = 0xFF;
+    }
+#endif
+}
+}  // namespace
+
+void merge_frame(const uint8_t* colour, uint8_t* high, uint8_t* low, const screen_box& box) {
+    if (box.empty()) return;
+    // Sixteen columns at a time; a pixel merged twice stays merged (its
+    // other depth is 65535 by then), so the last group may overlap the one
+    // before, and a box narrower than a group is merged as one.
+    int32_t left = box.left < 0 ? 0 : box.left, right = box.right < screen_width ? box.right : screen_width - 1;
+    const int32_t top = box.top < 0 ? 0 : box.top, bottom = box.bottom < screen_height ? box.bottom : screen_height - 1;
+    if (right - left + 1 < merge_lanes) {
+        left = left < screen_width - merge_lanes ? left : screen_width - merge_lanes;
+        right = left + merge_lanes - 1;
+    }
+    for (int32_t y = top; y <= bottom; ++y) {
+        const int32_t row = y * screen_width;
+        for (int32_t x = left;; x += merge_lanes) {
+            if (x + merge_lanes > right + 1) x = right + 1 - merge_lanes;
+            merge_pixels(row + x, colour, high, low);
+            if (x + merge_lanes > right) break;
+        }
+    }
 }

@@ -2,15 +2,18 @@
 // All are 320x200, one byte per pixel; pixel (x, y) is at y * 320 + x.
 #pragma once
 #include <cstdint>
+#include "geometry/geoclass.h"
 
 constexpr int screen_width = 320;
 constexpr int screen_height = 200;
 constexpr int screen_bytes = screen_width * screen_height;
 
 extern uint8_t* mcgamem;  // the display memory the frame is copied to
-extern uint8_t* vmem;     // off-screen frame of palette indices
-extern uint8_t* depth1;   // high bytes of each pixel's depth
-extern uint8_t* depth2;   // low bytes of each pixel's depth
+// The buffers drawing goes to are each thread's own, so that two threads can
+// draw parts of one frame at once, each into buffers of its own.
+extern constinit thread_local uint8_t* vmem;    // off-screen frame of palette indices
+extern constinit thread_local uint8_t* depth1;  // high bytes of each pixel's depth
+extern constinit thread_local uint8_t* depth2;  // low bytes of each pixel's depth
 
 // Fills the frame with colour 0.
 void cls();
@@ -23,6 +26,33 @@ inline uint16_t readdepth(int16_t x, int16_t y) {
     uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
     return static_cast<uint16_t>(depth1[mempos] * 256 + depth2[mempos]);
 }
+// A box of screen pixels, bounds included; empty while left > right.
+struct screen_box {
+    int16_t left = screen_width, right = -1, top = screen_height, bottom = -1;
+    bool empty() const { return left > right || top > bottom; }
+};
+
+// Where this thread notes the screen it may have drawn in, when a caller
+// has asked it to (the frame step does when two threads draw one frame):
+// every span, polygon and line the renderers draw grows *drawn_area to hold
+// their pixels. Null (the default): nothing is noted.
+extern constinit thread_local screen_box* drawn_area;
+// Grows *drawn_area by columns left to right of rows top to bottom, clipped
+// to the screen; a drawing whose coordinates could wrap notes the whole
+// screen.
+void note_drawn_box(int32_t left, int32_t right, int32_t top, int32_t bottom);
+// note_drawn_box for a polygon: its corners' rows, and their columns with
+// one to spare each way, which is as far as the walkers go.
+void note_drawn_polygon(const pointtype<int16_t>* point, int16_t numpoints);
+
+// Merges a frame drawn apart (colour, high and low depth planes laid out as
+// this thread's) into this thread's buffers within box: a pixel takes the
+// other frame's colour and depth where that depth is less than its own, as
+// drawing the other frame's polygons after its own would have left it. The
+// other frame's depths in the box are then reset to 65535, ready for its
+// next frame.
+void merge_frame(const uint8_t* colour, uint8_t* high, uint8_t* low, const screen_box& box);
+
 inline void writedepth(int16_t x, int16_t y, uint16_t value) {
     uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
     depth1[mempos] = static_cast<uint8_t>(value >> 8);

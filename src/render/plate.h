@@ -6,7 +6,8 @@
 #include "shapes/shapes.h"
 
 extern vectortype<float> light_direction;  // shading light; turned by the mouse
-extern int16_t shading_range;               // shades a plate's colour spreads over
+// Shades a plate's colour spreads over: each thread's own, as the buffers are.
+extern constinit thread_local int16_t shading_range;
 extern uint16_t maxz;                       // far depth limit
 extern int16_t centerx;                     // screen centre column (not read)
 extern int16_t centery;                     // screen centre row (not read)

@@ -15,7 +15,7 @@ namespace chosen = plain;
 #endif
 
 vectortype<float> light_direction;
-int16_t shading_range = 32;
+constinit thread_local int16_t shading_range = 32;
 uint16_t maxz = 1024;
 int16_t centerx = 160;
 int16_t centery = 100;

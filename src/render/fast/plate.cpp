@@ -47,13 +47,15 @@ bool shade(const platetype& plate, uint8_t& colour) {
     auto negated = [](int32_t v) { return static_cast<int32_t>(0u - static_cast<uint32_t>(v)); };
     if (normal.deltaz < 0) normal.init(negated(normal.deltax), negated(normal.deltay), negated(normal.deltaz));
 
-    // The light's length, kept while the light stays the same.
-    static vectortype<float> measured;
-    static float length = measured.length();
-    if (light_direction.deltax != measured.deltax || light_direction.deltay != measured.deltay ||
-        light_direction.deltaz != measured.deltaz) {
-        measured = light_direction;
-        length = measured.length();
+    // The light's length, kept while the light stays the same (a light of
+    // no length has length 0).
+    constinit thread_local float measured_x = 0, measured_y = 0, measured_z = 0, length = 0;
+    if (light_direction.deltax != measured_x || light_direction.deltay != measured_y ||
+        light_direction.deltaz != measured_z) {
+        measured_x = light_direction.deltax;
+        measured_y = light_direction.deltay;
+        measured_z = light_direction.deltaz;
+        length = light_direction.length();
     }
     // (A light too long for floats gives a cosine that is not a number,
     // which plate_shade takes the arc cosine of.)
@@ -74,7 +76,7 @@ template <class T> bool reserve(std::vector<T>& storage, size_t size) {
     }
 }
 
-std::vector<pointtype<int16_t>> drawpoint;
+thread_local std::vector<pointtype<int16_t>> drawpoint;
 }  // namespace
 
 void drawplate(pointtype<int16_t> position, platetype plate) {
@@ -94,7 +96,7 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
     // Corners are shared by several plates: each is placed once, and a plate
     // gathers its screen points from there, finding their bounds on the way.
     // A corner that lies outside the shape's array is placed on its own.
-    static std::vector<placed_corner> placed;
+    thread_local std::vector<placed_corner> placed;
     const auto corners = static_cast<size_t>(shape.numcorners > 0 ? shape.numcorners : 0);
     if (!reserve(placed, corners)) {
         for (int16_t m = 0; m < shape.numplates; ++m) fast::drawplate(position, shape.plate[m]);

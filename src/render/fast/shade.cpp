@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <new>
@@ -86,52 +87,56 @@ shade_steps::shade_steps(int16_t k, uint8_t colour) {
 }
 
 namespace {
-// Shade tables of the shading ranges met lately, each by colour and made
-// when first needed; the oldest range gives way to a new one.
+// The shade tables, shared by every thread that draws: by shading range and
+// colour, each made when first needed and kept until the program ends. Only
+// ranges whose k fits a table have any, so the tables stay bounded; threads
+// read them without a lock, and a table two threads make at once is kept
+// once.
 struct range_tables {
-    int16_t range = 0;
-    std::array<std::unique_ptr<shade_steps>, 256> by_colour;
-};
-constexpr size_t kept_ranges = 32;
-std::vector<std::unique_ptr<range_tables>> ranges;
-size_t oldest_range = 0;
-range_tables* current_range = nullptr;
-
-// The tables of the shading range; null when they cannot be had.
-range_tables* tables_of(int16_t range) {
-    for (auto& r : ranges)
-        if (r->range == range) return r.get();
-    try {
-        auto fresh = std::make_unique<range_tables>();
-        fresh->range = range;
-        if (ranges.size() < kept_ranges) {
-            ranges.push_back(std::move(fresh));
-            return ranges.back().get();
-        }
-        ranges[oldest_range] = std::move(fresh);
-        range_tables* made = ranges[oldest_range].get();
-        oldest_range = (oldest_range + 1) % kept_ranges;
-        return made;
-    } catch (const std::bad_alloc&) {
-        return nullptr;
+    std::array<std::atomic<shade_steps*>, 256> by_colour{};
+    ~range_tables() {
+        for (auto& steps : by_colour) delete steps.load();
     }
+};
+constexpr int16_t lowest_range = 1 - shade_steps::max_k, highest_range = 1 + shade_steps::max_k;
+struct all_tables {
+    std::array<std::atomic<range_tables*>, size_t(highest_range - lowest_range + 1)> by_range{};
+    ~all_tables() {
+        for (auto& r : by_range) delete r.load();
+    }
+};
+all_tables tables;
+
+// Publishes made in slot unless another thread got there first; the one kept.
+template <class T> T* publish(std::atomic<T*>& slot, T* made) {
+    T* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made, std::memory_order_acq_rel)) return made;
+    delete made;
+    return expected;
+}
+
+// The tables of the shading range (k within a table's reach); null when
+// they cannot be had.
+range_tables* tables_of(int16_t range) {
+    std::atomic<range_tables*>& slot = tables.by_range[size_t(range - lowest_range)];
+    if (range_tables* found = slot.load(std::memory_order_acquire)) return found;
+    auto* made = new (std::nothrow) range_tables;
+    return made ? publish(slot, made) : nullptr;
 }
 
 // The shade table of the shading range and the colour; null for a range
 // too wide for one or when it cannot be had.
 const shade_steps* steps_for(int16_t range, int16_t k, uint8_t colour) {
     if (k > shade_steps::max_k || k < -shade_steps::max_k) return nullptr;
-    if (!current_range || current_range->range != range) current_range = tables_of(range);
-    if (!current_range) return nullptr;
-    std::unique_ptr<shade_steps>& steps = current_range->by_colour[colour];
-    if (!steps) {
-        try {
-            steps = std::make_unique<shade_steps>(k, colour);
-        } catch (const std::bad_alloc&) {
-            return nullptr;
-        }
+    range_tables* r = tables_of(range);
+    if (!r) return nullptr;
+    std::atomic<shade_steps*>& slot = r->by_colour[colour];
+    if (shade_steps* found = slot.load(std::memory_order_acquire)) return found;
+    try {
+        return publish(slot, new shade_steps(k, colour));
+    } catch (const std::bad_alloc&) {
+        return nullptr;
     }
-    return steps.get();
 }
 }  // namespace
 

@@ -35,7 +35,7 @@ void insertion_sort(platetype* plate, int16_t numplates) {
 // the insertion sort a mispredicted branch and several shifts per plate.
 constexpr int32_t sorted_depths = 1024;
 void counting_sort(platetype* plate, int16_t numplates, int16_t lowest, int16_t highest) {
-    static std::vector<platetype> scratch;
+    thread_local std::vector<platetype> scratch;
     if (scratch.size() < size_t(numplates)) {
         try {
             scratch.resize(size_t(numplates));

@@ -11,7 +11,8 @@ namespace plain {
 
 // Pixels the span filler has put to the depth test (on-screen ones only)
 // since the count was last set to 0: the work a frame asks of a filler.
-extern long pixels_tested;
+// Each thread counts its own.
+extern constinit thread_local long pixels_tested;
 
 // Draws row drawy from (x1, depth z1) to (x2, depth z2), both ends included.
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour);

@@ -54,7 +54,7 @@ void drawplate(pointtype<int16_t> position, platetype plate, polygon_filler fill
     if (plate.numcorners < 3 || !plate.corner) return;  // no area to fill
 
     // Screen corners; the storage outlives the call so no plate allocates.
-    static std::vector<pointtype<int16_t>> drawpoint;
+    thread_local std::vector<pointtype<int16_t>> drawpoint;
     try {
         if (drawpoint.size() < plate.numcorners) drawpoint.resize(plate.numcorners);
     } catch (const std::bad_alloc&) {

@@ -16,7 +16,7 @@
 
 namespace plain {
 
-long pixels_tested = 0;
+constinit thread_local long pixels_tested = 0;
 
 namespace {
 
@@ -92,6 +92,7 @@ struct walker {
 // depth follows by its own error term, whose limit is the span's width.
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
     if (drawy < 0 || drawy > screen_height - 1) return;
+    if (drawn_area) note_drawn_box(x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, drawy, drawy);
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;

@@ -1,0 +1,132 @@
+#include "app/split_frame.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <thread>
+#include "render/plate.h"
+
+namespace {
+double now_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+constexpr int most_threads = 4;
+}  // namespace
+
+// A helper thread, its frame and depth planes, and its run of balls.
+struct split_frame::helper {
+    split_frame* owner;
+    std::unique_ptr<uint8_t[]> colour, high, low;
+    int16_t first = 0, end = 0;  // the run: balls first to end - 1
+    platform::helper_thread thread;
+
+    static void job(void* self) {
+        auto& h = *static_cast<helper*>(self);
+        split_frame& split = *h.owner;
+        vmem = h.colour.get();
+        depth1 = h.high.get();
+        depth2 = h.low.get();
+        for (int16_t n = h.first; n < h.end; ++n) {
+            split.drawn_[n] = screen_box();
+            drawn_area = &split.drawn_[n];
+            split.step_one(*split.demo_, n, split.draw_);
+        }
+        drawn_area = nullptr;
+    }
+};
+
+int split_frame::default_threads() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return 1;
+#else
+    // QUORVEX_THREADS=n asks for n threads (1 to four).
+    if (const char* asked = std::getenv("QUORVEX_THREADS")) {
+        const int n = std::atoi(asked);
+        if (n >= 1) return std::min(n, most_threads);
+    }
+    const unsigned cores = std::thread::hardware_concurrency();
+    return cores == 0 ? 1 : static_cast<int>(std::min(cores, unsigned(most_threads)));
+#endif
+}
+
+split_frame::split_frame(int threads) {
+    for (int t = 1; t < threads && t < most_threads; ++t) {
+        auto h = std::make_unique<helper>();
+        h->owner = this;
+        if (!h->thread.available()) break;
+        h->colour.reset(new (std::nothrow) uint8_t[screen_bytes]);
+        h->high.reset(new (std::nothrow) uint8_t[screen_bytes]);
+        h->low.reset(new (std::nothrow) uint8_t[screen_bytes]);
+        if (!h->colour || !h->high || !h->low) break;
+        std::memset(h->colour.get(), 0, screen_bytes);
+        std::memset(h->high.get(), 0xFF, screen_bytes);
+        std::memset(h->low.get(), 0xFF, screen_bytes);
+        helpers_.push_back(std::move(h));
+    }
+}
+
+split_frame::~split_frame() = default;
+
+void split_frame::step_one(demo_state& demo, int16_t n, shape_drawer draw) {
+    const double start = now_seconds();
+    step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
+    demo.shading[n] = shading_range;
+    seconds_[n] = now_seconds() - start;
+}
+
+// Cuts balls 0 to balls - 1 into `parts` runs, part p starting at first[p]
+// (first[parts] = balls), so that the longest run's time in the last frame is
+// least. A ball new to the frame counts as no time.
+void split_frame::cut(int16_t balls, int parts, int16_t* first) const {
+    // longest[p][n]: the least longest run when balls 0 to n - 1 make p runs.
+    double sum[numshapes + 1] = {};
+    for (int16_t n = 0; n < balls; ++n) sum[n + 1] = sum[n] + seconds_[n];
+    double longest[most_threads + 1][numshapes + 1];
+    int16_t start[most_threads + 1][numshapes + 1] = {};
+    for (int16_t n = 0; n <= balls; ++n) longest[1][n] = sum[n];
+    for (int p = 2; p <= parts; ++p)
+        for (int16_t n = 0; n <= balls; ++n) {
+            longest[p][n] = longest[p - 1][n];
+            start[p][n] = n;
+            for (int16_t s = 0; s < n; ++s) {
+                const double worst = std::max(longest[p - 1][s], sum[n] - sum[s]);
+                if (worst < longest[p][n]) {
+                    longest[p][n] = worst;
+                    start[p][n] = s;
+                }
+            }
+        }
+    first[parts] = balls;
+    for (int p = parts; p >= 1; --p) first[p - 1] = p == 1 ? 0 : start[p][first[p]];
+}
+
+void split_frame::step_balls(demo_state& demo, shape_drawer draw) {
+    const int16_t balls = demo.numtodraw;
+    const int parts = std::min<int>(threads(), balls);
+    last_parts_ = 1;
+    if (parts < 2) {
+        for (int16_t n = 0; n < balls; ++n) step_one(demo, n, draw);
+        return;
+    }
+    int16_t first[most_threads + 1];
+    cut(balls, parts, first);
+    last_parts_ = 0;
+    for (int p = 0; p < parts; ++p) last_parts_ += first[p + 1] > first[p] ? 1 : 0;
+    demo_ = &demo;
+    draw_ = draw;
+    for (int p = 1; p < parts; ++p) {
+        helper& h = *helpers_[size_t(p - 1)];
+        h.first = first[p];
+        h.end = first[p + 1];
+        if (h.first < h.end) h.thread.start(helper::job, &h);
+    }
+    for (int16_t n = 0; n < first[1]; ++n) step_one(demo, n, draw);
+    for (int p = 1; p < parts; ++p) {
+        helper& h = *helpers_[size_t(p - 1)];
+        if (h.first == h.end) continue;
+        h.thread.finish();
+        for (int16_t n = h.first; n < h.end; ++n) merge_frame(h.colour.get(), h.high.get(), h.low.get(), drawn_[n]);
+    }
+}

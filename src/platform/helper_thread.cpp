@@ -1,0 +1,89 @@
+#include "platform/helper_thread.h"
+
+#include <chrono>
+#include <system_error>
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+// Tells the core that this is a wait loop, so that it spends less on it.
+inline void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    _mm_pause();
+#endif
+}
+
+// How long the helper spins for the next job before it sleeps: a frame's
+// worth, so that back-to-back frames never wait for it to wake.
+constexpr auto spin_time = std::chrono::microseconds(300);
+}  // namespace
+
+helper_thread::helper_thread() {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    return;  // no threads in this build
+#else
+    try {
+        thread_ = std::thread(&helper_thread::serve, this);
+        running_ = true;
+    } catch (const std::system_error&) {
+        running_ = false;
+    }
+#endif
+}
+
+helper_thread::~helper_thread() {
+    if (!running_) return;
+    stopping_.store(true);
+    posted_.fetch_add(1);
+    posted_.notify_one();
+    thread_.join();
+}
+
+void helper_thread::start(job work, void* context) {
+    work_ = work;
+    context_ = context;
+    posted_.fetch_add(1);  // publishes the job (sequentially consistent)
+    if (asleep_.load()) posted_.notify_one();
+}
+
+void helper_thread::finish() {
+    const uint32_t wanted = posted_.load(std::memory_order_relaxed);
+    // The owner has nothing else to do: it spins, and yields should the
+    // helper be kept from running for long.
+    for (int spins = 0; done_.load(std::memory_order_acquire) != wanted; ++spins) {
+        if (spins < 1 << 16) {
+            relax();
+        } else {
+            std::this_thread::yield();
+        }
+    }
+}
+
+void helper_thread::serve() {
+    uint32_t seen = 0;
+    for (;;) {
+        // Spin a while for the next job, then sleep until one is posted. The
+        // flag is set before the last look, and start() reads it after
+        // posting, so a job is never posted unseen to a sleeping helper.
+        auto since = std::chrono::steady_clock::now();
+        for (int spins = 0; posted_.load(std::memory_order_acquire) == seen; ++spins) {
+            relax();
+            if ((spins & 255) == 255 && std::chrono::steady_clock::now() - since > spin_time) {
+                asleep_.store(true);
+                if (posted_.load() == seen) posted_.wait(seen);
+                asleep_.store(false);
+                since = std::chrono::steady_clock::now();
+            }
+        }
+        seen = posted_.load(std::memory_order_acquire);
+        if (stopping_.load()) return;
+        work_(context_);
+        done_.store(seen, std::memory_order_release);
+    }
+}
+
+}  // namespace platform
