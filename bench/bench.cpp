@@ -304,23 +304,31 @@ double now_seconds() {
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-// One repetition of the run by one of our renderers: each timed frame's
-// whole work (both clears, the button latch, light, spin, every ball moved,
-// sorted and drawn, the copy) in seconds.
-std::vector<double> time_run(shape_drawer draw) {
+double cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// One repetition of the run by one of our renderers on `threads` threads:
+// each timed frame's whole work (both clears, the button latch, light,
+// spin, every ball moved, sorted and drawn, the copy) in seconds.
+std::vector<double> time_run(shape_drawer draw, int threads, double* cpu_per_frame = nullptr) {
     frame_buffers buffers;
     buffers.use();
-    demo_replay replay;
+    demo_replay replay(threads);
     if (!replay.start("", make_demo_ball)) std::abort();
     for (int f = 0; f < run_settled; ++f) replay.frame(run_input(f), draw);
     std::vector<double> times;
     times.reserve(size_t(run_frames));
+    const double cpu_start = cpu_seconds();
     for (int f = run_settled; f < run_settled + run_frames; ++f) {
         const mouse_input in = run_input(f);
         double start = now_seconds();
         replay.frame(in, draw);
         times.push_back(now_seconds() - start);
     }
+    if (cpu_per_frame) *cpu_per_frame = (cpu_seconds() - cpu_start) / run_frames;
     return times;
 }
 
@@ -371,9 +379,21 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
         std::string error;
     };
     std::vector<entry> entries;
-    entries.push_back({"ours (fast renderer)", [](std::vector<double>& t) { t = time_run(draw_fast); return true; }, {}, {}});
-    entries.push_back({"plain renderer", [](std::vector<double>& t) { t = time_run(draw_plain); return true; }, {},
+    const int threads = split_frame::default_threads();
+    std::vector<double> ours_cpu;  // per frame, each repetition
+    entries.push_back({"ours (fast, " + std::to_string(threads) + (threads == 1 ? " thread)" : " threads)"),
+                       [&](std::vector<double>& t) {
+                           double cpu = 0;
+                           t = time_run(draw_fast, threads, &cpu);
+                           ours_cpu.push_back(cpu);
+                           return true;
+                       },
+                       {}, {}});
+    entries.push_back({"plain renderer", [=](std::vector<double>& t) { t = time_run(draw_plain, threads); return true; }, {},
                        ours_only ? "left out (--ours_only)" : ""});
+    // Ours on one thread, beside the headline: what each core does.
+    entries.push_back({"ours (fast, 1 thread)", [](std::vector<double>& t) { t = time_run(draw_fast, 1); return true; },
+                       {}, threads == 1 ? "the same as the first row" : ""});
     for (auto& [name, peer] : peers)
         entries.push_back({name, [runner = peer](std::vector<double>& t) {
             double cpu = 0;
@@ -421,7 +441,7 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
     double best_peer = 0;
     std::string best_name;
     std::vector<double> best_in_rep(ours.reps.size(), 0.0);  // the best peer's mean in each repetition
-    for (size_t k = 2; k < entries.size(); ++k) {
+    for (size_t k = 3; k < entries.size(); ++k) {
         const entry& e = entries[k];
         if (e.reps.empty()) continue;
         double m = stat(e.reps, &run_figures::mean, false);
@@ -433,6 +453,12 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
     for (size_t r = 0; r < best_in_rep.size(); ++r)
         if (best_in_rep[r] > 0) ratios.push_back(best_in_rep[r] / ours.reps[r].mean);
     double ours_mean = stat(ours.reps, &run_figures::mean, false);
+    if (!ours_cpu.empty())
+        std::printf("  ours, processor time per frame on all %d threads (their waits included): %.1f / %.1f us\n",
+                    threads, 1e6 * *std::min_element(ours_cpu.begin(), ours_cpu.end()), 1e6 * median_of(ours_cpu));
+    if (!entries[2].reps.empty())
+        std::printf("  ours, %d threads against one (mean): %.2f times as fast\n", threads,
+                    stat(entries[2].reps, &run_figures::mean, false) / ours_mean);
     if (!entries[1].reps.empty())
         std::printf("  plain / ours (mean): %.2f\n", stat(entries[1].reps, &run_figures::mean, false) / ours_mean);
     if (!best_name.empty())

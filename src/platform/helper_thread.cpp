@@ -18,7 +18,9 @@ inline void relax() {
 }
 
 // How long the helper spins for the next job before it sleeps: a frame's
-// worth, so that back-to-back frames never wait for it to wake.
+// worth, so that back-to-back frames never wait for it to wake. When the
+// last job came later than that (a paced demo's frames are tens of
+// milliseconds apart), it sleeps at once: spinning would only burn a core.
 constexpr auto spin_time = std::chrono::microseconds(300);
 }  // namespace
 
@@ -65,20 +67,23 @@ void helper_thread::finish() {
 
 void helper_thread::serve() {
     uint32_t seen = 0;
+    bool long_wait = false;  // the wait for the last job outlasted the spin
     for (;;) {
         // Spin a while for the next job, then sleep until one is posted. The
         // flag is set before the last look, and start() reads it after
         // posting, so a job is never posted unseen to a sleeping helper.
-        auto since = std::chrono::steady_clock::now();
+        const auto since = std::chrono::steady_clock::now();
+        const bool sleep_now = long_wait;
         for (int spins = 0; posted_.load(std::memory_order_acquire) == seen; ++spins) {
-            relax();
-            if ((spins & 255) == 255 && std::chrono::steady_clock::now() - since > spin_time) {
-                asleep_.store(true);
-                if (posted_.load() == seen) posted_.wait(seen);
-                asleep_.store(false);
-                since = std::chrono::steady_clock::now();
+            if (!sleep_now) {
+                relax();
+                if ((spins & 255) != 255 || std::chrono::steady_clock::now() - since <= spin_time) continue;
             }
+            asleep_.store(true);
+            if (posted_.load() == seen) posted_.wait(seen);
+            asleep_.store(false);
         }
+        long_wait = std::chrono::steady_clock::now() - since > spin_time;
         seen = posted_.load(std::memory_order_acquire);
         if (stopping_.load()) return;
         work_(context_);
