@@ -34,6 +34,7 @@ struct buffers {
         return uint16_t(high[p] << 8 | low[p]);
     }
     uint8_t colour(int x, int y) const { return frame[size_t(y * screen_width + x)]; }
+    frame_planes planes() { return {frame.data(), high.data(), low.data()}; }
     bool operator==(const buffers&) const = default;
 };
 
@@ -88,8 +89,7 @@ TEST(MergeFrame, TakesStrictlyNearerPixelsAndResetsTheOther) {
     }
     other.set(19, 50, 10, 3);  // just outside the box
     other.set(40, 50, 10, 3);
-    own.use();
-    merge_frame(other.frame.data(), other.high.data(), other.low.data(), screen_box{20, 39, 50, 50});
+    merge_frame(own.planes(), other.planes(), screen_box{20, 39, 50, 50});
     for (const pixel_case& c : cases) {
         EXPECT_EQ(own.colour(c.x, 50), c.taken ? 2 : 1) << "column " << c.x;
         EXPECT_EQ(own.depth(c.x, 50), c.taken ? c.other : c.own) << "column " << c.x;
@@ -110,8 +110,7 @@ TEST(MergeFrame, NarrowBoxesAtTheScreenEdges) {
         buffers own, other;
         for (int y = box.top; y <= box.bottom; ++y)
             for (int x = box.left; x <= box.right; ++x) other.set(x, y, uint16_t(100 + x), uint8_t(x));
-        own.use();
-        merge_frame(other.frame.data(), other.high.data(), other.low.data(), box);
+        merge_frame(own.planes(), other.planes(), box);
         for (int y = box.top; y <= box.bottom; ++y)
             for (int x = box.left; x <= box.right; ++x) {
                 EXPECT_EQ(own.depth(x, y), 100 + x) << x << ", " << y;
@@ -119,6 +118,29 @@ TEST(MergeFrame, NarrowBoxesAtTheScreenEdges) {
                 EXPECT_EQ(other.depth(x, y), 65535) << x << ", " << y;
             }
     }
+}
+
+// Threads sharing a merge by rows: one phase merges only its own rows, and
+// all phases together merge as one call does.
+TEST(MergeFrame, RowPhasesShareOneMerge) {
+    const screen_box box{30, 80, 11, 29};
+    buffers whole, own, other;
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x) {
+            whole.set(x, y, uint16_t(1000 + (x * 7 + y * 13) % 200), 1);
+            other.set(x, y, uint16_t(1000 + (x * 11 + y * 5) % 200), 2);
+        }
+    own = whole;
+    buffers other_copy = other;
+    merge_frame(whole.planes(), other_copy.planes(), box);
+
+    merge_frame(own.planes(), other.planes(), box, 1, 3);
+    for (int y = box.top; y <= box.bottom; ++y)
+        EXPECT_EQ(other.depth(40, y) == 65535, y % 3 == 1) << "row " << y;
+    merge_frame(own.planes(), other.planes(), box, 0, 3);
+    merge_frame(own.planes(), other.planes(), box, 2, 3);
+    EXPECT_TRUE(own == whole) << first_difference(own, whole);
+    EXPECT_TRUE(other == other_copy) << first_difference(other, other_copy);
 }
 
 // The demo's run drawn on four threads gives every frame and depth buffer

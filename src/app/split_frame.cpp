@@ -13,16 +13,26 @@ double now_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 constexpr int most_threads = 4;
+
+// The planes start a cache line each, so that threads merging neighbouring
+// rows share none.
+constexpr std::align_val_t plane_alignment{64};
+uint8_t* new_plane() { return new (plane_alignment, std::nothrow) uint8_t[screen_bytes]; }
 }  // namespace
+
+void split_frame::plane_deleter::operator()(uint8_t* plane) const { operator delete[](plane, plane_alignment); }
 
 // A helper thread, its frame and depth planes, and its run of balls.
 struct split_frame::helper {
     split_frame* owner;
-    std::unique_ptr<uint8_t[]> colour, high, low;
+    std::unique_ptr<uint8_t[], plane_deleter> colour, high, low;
     int16_t first = 0, end = 0;  // the run: balls first to end - 1
+    int merge_phase = 0;         // the rows it merges: y % merge_step == merge_phase
     platform::helper_thread thread;
 
-    static void job(void* self) {
+    frame_planes planes() const { return {colour.get(), high.get(), low.get()}; }
+
+    static void draw(void* self) {
         auto& h = *static_cast<helper*>(self);
         split_frame& split = *h.owner;
         vmem = h.colour.get();
@@ -35,7 +45,18 @@ struct split_frame::helper {
         }
         drawn_area = nullptr;
     }
+    static void merge(void* self) {
+        auto& h = *static_cast<helper*>(self);
+        h.owner->merge_rows(h.merge_phase);
+    }
 };
+
+void split_frame::merge_rows(int phase) const {
+    for (int p = 1; p < parts_; ++p) {
+        const helper& h = *helpers_[size_t(p - 1)];
+        for (int16_t n = h.first; n < h.end; ++n) merge_frame(into_, h.planes(), drawn_[n], phase, merge_step_);
+    }
+}
 
 int split_frame::default_threads() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
@@ -56,15 +77,16 @@ split_frame::split_frame(int threads) {
         auto h = std::make_unique<helper>();
         h->owner = this;
         if (!h->thread.available()) break;
-        h->colour.reset(new (std::nothrow) uint8_t[screen_bytes]);
-        h->high.reset(new (std::nothrow) uint8_t[screen_bytes]);
-        h->low.reset(new (std::nothrow) uint8_t[screen_bytes]);
+        h->colour.reset(new_plane());
+        h->high.reset(new_plane());
+        h->low.reset(new_plane());
         if (!h->colour || !h->high || !h->low) break;
         std::memset(h->colour.get(), 0, screen_bytes);
         std::memset(h->high.get(), 0xFF, screen_bytes);
         std::memset(h->low.get(), 0xFF, screen_bytes);
         helpers_.push_back(std::move(h));
     }
+    merging_.reserve(helpers_.size());
 }
 
 split_frame::~split_frame() = default;
@@ -116,17 +138,31 @@ void split_frame::step_balls(demo_state& demo, shape_drawer draw) {
     for (int p = 0; p < parts; ++p) last_parts_ += first[p + 1] > first[p] ? 1 : 0;
     demo_ = &demo;
     draw_ = draw;
+    parts_ = parts;
+    into_ = {vmem, depth1, depth2};
     for (int p = 1; p < parts; ++p) {
         helper& h = *helpers_[size_t(p - 1)];
         h.first = first[p];
         h.end = first[p + 1];
-        if (h.first < h.end) h.thread.start(helper::job, &h);
+        if (h.first < h.end) h.thread.start(helper::draw, &h);
     }
     for (int16_t n = 0; n < first[1]; ++n) step_one(demo, n, draw);
+    // Every helper that drew merges rows too, once all have drawn: each
+    // thread its own rows, every helper's pixels there in the order of the
+    // runs.
+    std::vector<helper*>& merging = merging_;
+    merging.clear();
     for (int p = 1; p < parts; ++p) {
         helper& h = *helpers_[size_t(p - 1)];
         if (h.first == h.end) continue;
         h.thread.finish();
-        for (int16_t n = h.first; n < h.end; ++n) merge_frame(h.colour.get(), h.high.get(), h.low.get(), drawn_[n]);
+        merging.push_back(&h);
     }
+    merge_step_ = 1 + static_cast<int>(merging.size());
+    for (size_t m = 0; m < merging.size(); ++m) {
+        merging[m]->merge_phase = 1 + static_cast<int>(m);
+        merging[m]->thread.start(helper::merge, merging[m]);
+    }
+    merge_rows(0);
+    for (helper* h : merging) h->thread.finish();
 }

@@ -38,12 +38,23 @@ class split_frame {
 
   private:
     struct helper;
+    struct plane_deleter {
+        void operator()(uint8_t* plane) const;
+    };
     void step_one(demo_state& demo, int16_t n, shape_drawer draw);
+    // Merges every helper's balls into the frame on the rows of one phase.
+    void merge_rows(int phase) const;
     void cut(int16_t balls, int parts, int16_t* first) const;
 
     std::vector<std::unique_ptr<helper>> helpers_;
-    demo_state* demo_ = nullptr;  // the frame in hand
+    std::vector<helper*> merging_;
+    // The frame in hand: its balls, drawer, runs and buffers, and the rows
+    // each thread merges.
+    demo_state* demo_ = nullptr;
     shape_drawer draw_ = nullptr;
+    int parts_ = 1;
+    frame_planes into_{};
+    int merge_step_ = 1;
     screen_box drawn_[numshapes];     // where a helper drew each of its balls
     double seconds_[numshapes] = {};  // each ball's step in the last frame
     int last_parts_ = 1;

@@ -57,41 +57,43 @@ namespace {
 constexpr int merge_lanes = 16;  // pixels merged at once
 
 // Merges the sixteen pixels from buffer offset at.
-inline void merge_pixels(int32_t at, const uint8_t* colour, uint8_t* high, uint8_t* low) {
+inline void merge_pixels(int32_t at, const frame_planes& into, const frame_planes& from) {
 #ifdef __SSE2__
-    auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
-    auto store = [](uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); };
-    const __m128i other_high = load(high + at), other_low = load(low + at);
-    const __m128i own_high = load(depth1 + at), own_low = load(depth2 + at);
+    auto load = [at](const uint8_t* plane) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + at)); };
+    auto store = [at](uint8_t* plane, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(plane + at), v); };
+    const __m128i from_high = load(from.high), from_low = load(from.low);
+    const __m128i into_high = load(into.high), into_low = load(into.low);
     // Depths with their top bit flipped, so that signed compares order them
     // as unsigned numbers.
     const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
     auto less = [&](__m128i a, __m128i b) { return _mm_cmplt_epi16(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)); };
-    const __m128i nearer = _mm_packs_epi16(less(_mm_unpacklo_epi8(other_low, other_high), _mm_unpacklo_epi8(own_low, own_high)),
-                                           less(_mm_unpackhi_epi8(other_low, other_high), _mm_unpackhi_epi8(own_low, own_high)));
-    auto pick = [&](__m128i other, __m128i own) {
-        return _mm_or_si128(_mm_and_si128(nearer, other), _mm_andnot_si128(nearer, own));
+    const __m128i nearer =
+        _mm_packs_epi16(less(_mm_unpacklo_epi8(from_low, from_high), _mm_unpacklo_epi8(into_low, into_high)),
+                        less(_mm_unpackhi_epi8(from_low, from_high), _mm_unpackhi_epi8(into_low, into_high)));
+    auto pick = [&](__m128i taken, __m128i kept) {
+        return _mm_or_si128(_mm_and_si128(nearer, taken), _mm_andnot_si128(nearer, kept));
     };
-    store(vmem + at, pick(load(colour + at), load(vmem + at)));
-    store(depth1 + at, pick(other_high, own_high));
-    store(depth2 + at, pick(other_low, own_low));
-    store(high + at, _mm_set1_epi8(-1));
-    store(low + at, _mm_set1_epi8(-1));
+    store(into.colour, pick(load(from.colour), load(into.colour)));
+    store(into.high, pick(from_high, into_high));
+    store(into.low, pick(from_low, into_low));
+    store(from.high, _mm_set1_epi8(-1));
+    store(from.low, _mm_set1_epi8(-1));
 #else
     for (int32_t p = at; p < at + merge_lanes; ++p) {
-        if ((high[p] << 8 | low[p]) < (depth1[p] << 8 | depth2[p])) {
-            vmem[p] = colour[p];
-            depth1[p] = high[p];
-            depth2[p] = low[p];
+        if ((from.high[p] << 8 | from.low[p]) < (into.high[p] << 8 | into.low[p])) {
+            into.colour[p] = from.colour[p];
+            into.high[p] = from.high[p];
+            into.low[p] = from.low[p];
         }
-        high[p] = low[p] = 0xFF;
+        from.high[p] = from.low[p] = 0xFF;
     }
 #endif
 }
 }  // namespace
 
-void merge_frame(const uint8_t* colour, uint8_t* high, uint8_t* low, const screen_box& box) {
-    if (box.empty()) return;
+void merge_frame(const frame_planes& into, const frame_planes& from, const screen_box& box, int row_phase,
+                 int row_step) {
+    if (box.empty() || row_step < 1) return;
     // Sixteen columns at a time; a pixel merged twice stays merged (its
     // other depth is 65535 by then), so the last group may overlap the one
     // before, and a box narrower than a group is merged as one.
@@ -101,11 +103,12 @@ void merge_frame(const uint8_t* colour, uint8_t* high, uint8_t* low, const scree
         left = left < screen_width - merge_lanes ? left : screen_width - merge_lanes;
         right = left + merge_lanes - 1;
     }
-    for (int32_t y = top; y <= bottom; ++y) {
+    const int32_t first = top + ((row_phase - top % row_step) % row_step + row_step) % row_step;
+    for (int32_t y = first; y <= bottom; y += row_step) {
         const int32_t row = y * screen_width;
         for (int32_t x = left;; x += merge_lanes) {
             if (x + merge_lanes > right + 1) x = right + 1 - merge_lanes;
-            merge_pixels(row + x, colour, high, low);
+            merge_pixels(row + x, into, from);
             if (x + merge_lanes > right) break;
         }
     }

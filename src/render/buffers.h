@@ -45,13 +45,22 @@ void note_drawn_box(int32_t left, int32_t right, int32_t top, int32_t bottom);
 // one to spare each way, which is as far as the walkers go.
 void note_drawn_polygon(const pointtype<int16_t>* point, int16_t numpoints);
 
-// Merges a frame drawn apart (colour, high and low depth planes laid out as
-// this thread's) into this thread's buffers within box: a pixel takes the
-// other frame's colour and depth where that depth is less than its own, as
-// drawing the other frame's polygons after its own would have left it. The
-// other frame's depths in the box are then reset to 65535, ready for its
-// next frame.
-void merge_frame(const uint8_t* colour, uint8_t* high, uint8_t* low, const screen_box& box);
+// A frame's colour plane and its depth's high and low planes.
+struct frame_planes {
+    uint8_t* colour;
+    uint8_t* high;
+    uint8_t* low;
+};
+// Merges a frame drawn apart into another within box: a pixel of `into`
+// takes the colour and depth of `from` where that depth is less than its
+// own, as drawing the polygons of `from` after its own would have left it.
+// The depths of `from` there are then reset to 65535, ready for its next
+// frame. Only the box's rows y with y % row_step == row_phase are merged,
+// so that several threads can share one merge; a box narrower than sixteen
+// columns may merge a few pixels beside it too, which leaves them as a
+// merge of theirs would.
+void merge_frame(const frame_planes& into, const frame_planes& from, const screen_box& box, int row_phase = 0,
+                 int row_step = 1);
 
 inline void writedepth(int16_t x, int16_t y, uint16_t value) {
     uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
