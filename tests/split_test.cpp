@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
@@ -141,6 +142,23 @@ TEST(MergeFrame, RowPhasesShareOneMerge) {
     merge_frame(own.planes(), other.planes(), box, 2, 3);
     EXPECT_TRUE(own == whole) << first_difference(own, whole);
     EXPECT_TRUE(other == other_copy) << first_difference(other, other_copy);
+}
+
+// QUORVEX_THREADS takes 1 to 4; anything else leaves the machine's count.
+TEST(SplitFrame, ThreadCountFromTheEnvironment) {
+    unsetenv("QUORVEX_THREADS");
+    const int machine = split_frame::default_threads();
+    EXPECT_GE(machine, 1);
+    EXPECT_LE(machine, 4);
+    const struct {
+        const char* value;
+        int threads;
+    } cases[] = {{"1", 1}, {"3", 3}, {"4", 4}, {"0", machine}, {"5", machine}, {"2x", machine}, {"-1", machine}, {"", machine}};
+    for (const auto& c : cases) {
+        setenv("QUORVEX_THREADS", c.value, 1);
+        EXPECT_EQ(split_frame::default_threads(), c.threads) << "'" << c.value << "'";
+    }
+    unsetenv("QUORVEX_THREADS");
 }
 
 // The demo's run drawn on four threads gives every frame and depth buffer

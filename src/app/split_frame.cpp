@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -62,10 +63,14 @@ int split_frame::default_threads() {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     return 1;
 #else
-    // QUORVEX_THREADS=n asks for n threads (1 to four).
-    if (const char* asked = std::getenv("QUORVEX_THREADS")) {
-        const int n = std::atoi(asked);
-        if (n >= 1) return std::min(n, most_threads);
+    // QUORVEX_THREADS=n asks for n threads (1 to 4); any other value is
+    // named once on standard error and left out.
+    const char* asked = std::getenv("QUORVEX_THREADS");
+    if (asked && *asked) {
+        if (asked[0] >= '1' && asked[0] <= '0' + most_threads && asked[1] == 0) return asked[0] - '0';
+        static bool warned = false;
+        if (!warned) std::fprintf(stderr, "quorvex: QUORVEX_THREADS=%s is not a whole number from 1 to 4; ignored\n", asked);
+        warned = true;
     }
     const unsigned cores = std::thread::hardware_concurrency();
     return cores == 0 ? 1 : static_cast<int>(std::min(cores, unsigned(most_threads)));
