@@ -298,17 +298,14 @@ void capture_run() {
     capturing = &captured;
 }
 
-double now_seconds() {
+double seconds_of(clockid_t clock) {
     timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
+    clock_gettime(clock, &t);
     return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
+double now_seconds() { return seconds_of(CLOCK_MONOTONIC); }
 
-double cpu_seconds() {
-    timespec t{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
+double cpu_seconds() { return seconds_of(CLOCK_PROCESS_CPUTIME_ID); }
 
 // One repetition of the run by one of our renderers on `threads` threads:
 // each timed frame's whole work (both clears, the button latch, light,

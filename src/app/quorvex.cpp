@@ -1,11 +1,10 @@
 #include "app/quorvex.h"
 
-#include "app/split_frame.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include "app/split_frame.h"
 #include "colour/palclass.h"
 #include "files/bounded_read.h"
 #include "files/files.h"

@@ -33,7 +33,7 @@ struct demo_state {
     int16_t numtodraw = 6;
     int8_t button_released = 1;
     float ang = 0.0f;
-    // When set and available, the balls of a frame are drawn on two threads
+    // When set, the balls of a frame are shared out among its threads
     // (app/split_frame.h), with the same pixels.
     split_frame* split = nullptr;
 };

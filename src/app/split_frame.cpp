@@ -39,10 +39,14 @@ struct split_frame::helper {
         vmem = h.colour.get();
         depth1 = h.high.get();
         depth2 = h.low.get();
+        // Each box is grown on this thread's own stack, plate by plate, and
+        // stored once the ball is drawn: the boxes of neighbouring balls
+        // share a cache line with other helpers' balls.
         for (int16_t n = h.first; n < h.end; ++n) {
-            split.drawn_[n] = screen_box();
-            drawn_area = &split.drawn_[n];
+            screen_box box;
+            drawn_area = &box;
             split.step_one(*split.demo_, n, split.draw_);
+            split.drawn_[n] = box;
         }
         drawn_area = nullptr;
     }
@@ -155,19 +159,18 @@ void split_frame::step_balls(demo_state& demo, shape_drawer draw) {
     // Every helper that drew merges rows too, once all have drawn: each
     // thread its own rows, every helper's pixels there in the order of the
     // runs.
-    std::vector<helper*>& merging = merging_;
-    merging.clear();
+    merging_.clear();
     for (int p = 1; p < parts; ++p) {
         helper& h = *helpers_[size_t(p - 1)];
         if (h.first == h.end) continue;
         h.thread.finish();
-        merging.push_back(&h);
+        merging_.push_back(&h);
     }
-    merge_step_ = 1 + static_cast<int>(merging.size());
-    for (size_t m = 0; m < merging.size(); ++m) {
-        merging[m]->merge_phase = 1 + static_cast<int>(m);
-        merging[m]->thread.start(helper::merge, merging[m]);
+    merge_step_ = 1 + static_cast<int>(merging_.size());
+    for (size_t m = 0; m < merging_.size(); ++m) {
+        merging_[m]->merge_phase = 1 + static_cast<int>(m);
+        merging_[m]->thread.start(helper::merge, merging_[m]);
     }
     merge_rows(0);
-    for (helper* h : merging) h->thread.finish();
+    for (helper* h : merging_) h->thread.finish();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <vector>
+#include "render/buffers.h"
 #include "render/fast/colour_source.h"
 #include "render/fast/fast.h"
 #include "render/fast/hidden.h"
@@ -89,6 +90,7 @@ void drawplate(pointtype<int16_t> position, platetype plate) {
     // A plate behind what is drawn already needs no shade; any other is
     // shaded when its first pixel is drawn.
     if (polygon_hidden(drawpoint.data(), static_cast<int16_t>(plate.numcorners))) return;
+    if (drawn_area) note_drawn_polygon(drawpoint.data(), static_cast<int16_t>(plate.numcorners));
     polygon3d_found(drawpoint.data(), static_cast<int16_t>(plate.numcorners), shade_of, &plate);
 }
 
@@ -137,8 +139,10 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
                                     int16_t(_mm_extract_epi16(least, 2)), int16_t(_mm_extract_epi16(greatest, 2))};
         // A plate behind what is drawn already needs no shade; any other is
         // shaded when its first pixel is drawn.
-        if (!polygon_hidden(point, static_cast<int16_t>(plate.numcorners), bounds))
-            polygon3d_found(point, static_cast<int16_t>(plate.numcorners), shade_of, &plate);
+        if (polygon_hidden(point, static_cast<int16_t>(plate.numcorners), bounds)) continue;
+        // The walkers keep to the corners' rows, and within a column of their columns.
+        if (drawn_area) note_drawn_box(bounds.minx - 1, bounds.maxx + 1, bounds.miny, bounds.maxy);
+        polygon3d_found(point, static_cast<int16_t>(plate.numcorners), shade_of, &plate);
     }
 }
 

@@ -10,7 +10,7 @@ namespace fast {
 
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
     if (drawy < 0 || drawy > screen_height - 1) return;
-    note_drawn_box(x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, drawy, drawy);
+    if (drawn_area) note_drawn_box(x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, drawy, drawy);
     given_colour source{colour};
     span(x1, z1, x2, z2, drawy, source);
 }
@@ -22,7 +22,6 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
 }
 
 void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context) {
-    if (drawn_area) note_drawn_polygon(point, numpoints);
     found_colour source{find, context};
     fill(point, numpoints, source);
 }
