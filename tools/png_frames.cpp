@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <vector>
 #include "files/output_file.h"
-#include "png_writer.h"
+#include "encoders/png_writer.h"
 
 std::string png_frames::frame_name(long n) {
     char name[32];

@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
-#include "gif_writer.h"
+#include "encoders/gif_writer.h"
 #include "files/bounded_read.h"
 #include "files/output_file.h"
 #include "machine/adapter.h"
 #include "options.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "png_frames.h"
 
 namespace {

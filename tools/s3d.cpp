@@ -14,7 +14,7 @@
 #include "files/bounded_read.h"
 #include "files/output_file.h"
 #include "options.h"
-#include "png_writer.h"
+#include "encoders/png_writer.h"
 #include "render/buffers.h"
 #include "render/plate.h"
 #include "s3d_info.h"

@@ -7,10 +7,10 @@ if(NOT EXISTS "${QUORVEX_DATA_DIR}/SPHERE2.S3D" OR NOT EXISTS "${QUORVEX_DATA_DI
   message(FATAL_ERROR "QUORVEX_DATA_DIR must name a native build holding SPHERE2.S3D and basics.plt")
 endif()
 
-add_executable(quorvex-web src/platform/web_backend.cpp src/platform/headless.cpp)
-target_link_libraries(quorvex-web PRIVATE quorvex_app)
-set_target_properties(quorvex-web PROPERTIES OUTPUT_NAME quorvex SUFFIX .js)
-set(web_library ${CMAKE_SOURCE_DIR}/src/platform/web_library.js)
+add_executable(quorvex-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+target_link_libraries(quorvex-web PRIVATE quorvex_app quorvex_web_backend)
+set_target_properties(quorvex-web PROPERTIES OUTPUT_NAME quorvex SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+set(web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
 # No main: the page starts each run with quorvex_web_run. Asyncify lets the
 # wait for the next tick return to the browser; only the direct calls down
 # to that wait need its bookkeeping (no function pointer leads there), which

@@ -9,7 +9,7 @@
 set -euo pipefail
 case=$1 source=$(realpath "$2") native=$(realpath "$3")
 web=$native/web
-data=$source/tests/data
+data=$source/tests/demo/data
 
 missing=()
 command -v emcc > /dev/null || missing+=(emscripten)

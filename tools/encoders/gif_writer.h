@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 #include "colour/palclass.h"
-#include "gif_lzw.h"
+#include "encoders/gif_lzw.h"
 
 class output_file;
 

@@ -1,4 +1,4 @@
-#include "platform/helper_thread.h"
+#include "app/helper_thread.h"
 
 #include <chrono>
 #include <system_error>

@@ -9,7 +9,7 @@
 #include <vector>
 #include "colour/palclass.h"
 #include "files/files.h"
-#include "png_writer.h"
+#include "encoders/png_writer.h"
 #include "render/buffers.h"
 #include "render/plain/plain.h"
 #include "render/plate.h"

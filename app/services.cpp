@@ -1,4 +1,4 @@
-#include "platform/services.h"
+#include "app/services.h"
 #include "platform/platform.h"
 
 vectortype<int16_t> mousediff;

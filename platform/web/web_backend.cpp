@@ -18,11 +18,11 @@
 #include <string>
 #include <vector>
 
-#include "app/quorvex.h"
 #include "machine/adapter.h"
 #include "machine/tick_clock.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
+#include "platform/web/web_platform.h"
 
 // The page's side, in web_library.js.
 extern "C" {
@@ -215,12 +215,9 @@ void wait_for_tick() {
 
 }  // namespace platform
 
-extern "C" {
+namespace web {
 
-// Runs the demo once, to its end; returns its exit status. With frames of 0
-// or more the run is scripted: one input line per frame ("BUTTONS DX DY" or
-// "key"), a key once that many frames have been shown, frames back to back.
-EMSCRIPTEN_KEEPALIVE int quorvex_web_run(const char* script, int frames) {
+bool start_run(const char* script, int frames) {
     scripted = frames >= 0;
     keys.clear();
     awake_ms = 0;
@@ -231,13 +228,17 @@ EMSCRIPTEN_KEEPALIVE int quorvex_web_run(const char* script, int frames) {
         std::string error;
         if (!headless::parse_script(script ? script : "", lines, error)) {
             std::fprintf(stderr, "quorvex: input script: %s\n", error.c_str());
-            return 2;
+            return false;
         }
         headless::start(std::move(lines), frames, show_scripted);
         quorvex_canvas_ready();  // the frames are shown as well, where the page can
     }
-    return quorvex_main();
+    return true;
 }
+
+}  // namespace web
+
+extern "C" {
 
 // Milliseconds of work per frame shown since the last call (0 before a
 // frame). The page calls it between frames, while the demo waits.

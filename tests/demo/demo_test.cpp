@@ -7,8 +7,8 @@
 #include "datafiles.h"
 #include "frame_fixture.h"
 #include "machine/adapter.h"
-#include "platform/headless.h"
-#include "platform/services.h"
+#include "platform/headless/headless.h"
+#include "app/services.h"
 #include "temp_folder.h"
 
 namespace fs = std::filesystem;

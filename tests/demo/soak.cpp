@@ -20,7 +20,7 @@
 #include "app/quorvex.h"
 #include "machine/adapter.h"
 #include "options.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QUORVEX_LSAN 1

@@ -12,7 +12,7 @@
 #include <memory>
 #include <vector>
 #include "app/quorvex.h"
-#include "platform/helper_thread.h"
+#include "app/helper_thread.h"
 #include "render/buffers.h"
 
 class split_frame {

@@ -1,4 +1,4 @@
-#include "gif_lzw.h"
+#include "encoders/gif_lzw.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 
 #include <algorithm>
 #include <charconv>

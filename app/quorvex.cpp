@@ -11,7 +11,7 @@
 #include "machine/adapter.h"
 #include "platform/program.h"
 #include "platform/platform.h"
-#include "platform/services.h"
+#include "app/services.h"
 #include "render/buffers.h"
 #include "render/plate.h"
 #include "shapes/shape_input.h"

@@ -1,5 +1,5 @@
 // The platform interface of the headless executables: the scripted run.
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "platform/platform.h"
 
 namespace platform {

@@ -16,7 +16,7 @@
 #include "app/replay.h"
 #include "machine/adapter.h"
 #include "files/files.h"
-#include "platform/headless.h"
+#include "platform/headless/headless.h"
 #include "render/buffers.h"
 #include "render/fast/fast.h"
 #include "render/fast/hidden.h"

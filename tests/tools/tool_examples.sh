@@ -71,7 +71,7 @@ json=$("$s3d" info house.s3d --json)
 # Scaled by 1.5 and turned upright: OBJ y from -15 to 18 becomes -27 to 22.5.
 [[ $json == *'"min": [-22.5, -27, -18], "max": [22.5, 22.5, 18]'* ]] || fail "house bounds: $json"
 # A plate no OBJ face can hold is left out, with a note.
-"$s3d" to-obj "$source/tests/data/ball.s3d" odd.obj 2> note.txt || fail "to-obj of a shape with odd plates"
+"$s3d" to-obj "$source/tests/demo/data/ball.s3d" odd.obj 2> note.txt || fail "to-obj of a shape with odd plates"
 grep -q "2 plates of fewer than 3 corners left out" note.txt || fail "to-obj note: $(cat note.txt)"
 
 # Recordings, in a folder holding the data files.
@@ -96,8 +96,8 @@ cmp -s shots/frame00001.png shots/frame00002.png && fail "consecutive frames are
 # raw recording of the same run: balls clicked in, the light moved.
 for run in "600 1" "60 3"; do
   read -r frames scale <<< "$run"
-  "$record" --frames "$frames" --input "$source/tests/data/input.txt" --raw run.raw
-  "$record" --frames "$frames" --input "$source/tests/data/input.txt" --gif run.gif --scale "$scale"
+  "$record" --frames "$frames" --input "$source/tests/demo/data/input.txt" --raw run.raw
+  "$record" --frames "$frames" --input "$source/tests/demo/data/input.txt" --gif run.gif --scale "$scale"
   "$probe" run.gif run.raw > probe.txt || fail "GIF of $frames frames at scale $scale: $(cat probe.txt)"
   # All but the first store only the rectangle that changed.
   [ "$(sed -n 2p probe.txt | cut -d' ' -f1)" = $((frames - 1)) ] || fail "GIF rectangles: $(cat probe.txt)"

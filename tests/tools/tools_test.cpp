@@ -12,9 +12,9 @@
 #include "app/quorvex.h"
 #include "gif_decode.h"
 #include "files/output_file.h"
-#include "gif_lzw.h"
-#include "gif_writer.h"
-#include "png_writer.h"
+#include "encoders/gif_lzw.h"
+#include "encoders/gif_writer.h"
+#include "encoders/png_writer.h"
 #include "s3d_info.h"
 #include "temp_folder.h"
 

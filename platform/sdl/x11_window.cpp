@@ -1,4 +1,4 @@
-#include "platform/x11_window.h"
+#include "platform/sdl/x11_window.h"
 
 #if defined(QUORVEX_X11)
 #include <SDL_syswm.h>

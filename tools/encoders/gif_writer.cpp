@@ -1,11 +1,11 @@
-#include "gif_writer.h"
+#include "encoders/gif_writer.h"
 
 #include <algorithm>
 #include <cstring>
 #include "files/output_file.h"
 #include "machine/picture.h"
 #include "machine/tick_clock.h"
-#include "png_writer.h"
+#include "encoders/png_writer.h"
 
 int tick_frame_delay(long n) {
     // The start of each tick to the nearest hundredth, differenced, so that

@@ -30,7 +30,7 @@
 #include "machine/picture.h"
 #include "machine/tick_clock.h"
 #include "platform/platform.h"
-#include "platform/x11_window.h"
+#include "platform/sdl/x11_window.h"
 
 namespace platform {
 namespace {

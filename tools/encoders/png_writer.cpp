@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "encoders/png_writer.h"
 
 #include <png.h>
 #include <cstdio>
