@@ -7,7 +7,7 @@
 #include <immintrin.h>
 #endif
 
-namespace platform {
+namespace app {
 
 namespace {
 // Tells the core that this is a wait loop, so that it spends less on it.
@@ -91,4 +91,4 @@ void helper_thread::serve() {
     }
 }
 
-}  // namespace platform
+}  // namespace app

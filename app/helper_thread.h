@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <thread>
 
-namespace platform {
+namespace app {
 
 class helper_thread {
   public:
@@ -39,4 +39,4 @@ class helper_thread {
     std::thread thread_;
 };
 
-}  // namespace platform
+}  // namespace app

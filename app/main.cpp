@@ -1,4 +1,4 @@
 #include "app/quorvex.h"
 
 // Arguments are ignored: the demo has no settings on its command line.
-int main() { return quorvex_main(); }
+int main() { return app::quorvex_main(); }

@@ -5,17 +5,20 @@
 #include <cstdlib>
 #include <new>
 #include "app/split_frame.h"
-#include "colour/palclass.h"
-#include "files/bounded_read.h"
-#include "files/files.h"
-#include "machine/adapter.h"
+#include <quorvex/colour/palclass.h>
+#include <quorvex/files/bounded_read.h>
+#include <quorvex/files/files.h>
+#include <quorvex/machine/adapter.h>
 #include "platform/program.h"
 #include "platform/platform.h"
 #include "app/services.h"
-#include "render/buffers.h"
-#include "render/plate.h"
-#include "shapes/shape_input.h"
-#include "shapes/shapes.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plate.h>
+#include <quorvex/shapes/shape_input.h>
+#include <quorvex/shapes/shapes.h>
+
+namespace app {
+using namespace quorvex;
 
 const char* const shape_file_name = "SPHERE2.S3D";
 const char* const palette_file_name = "basics.plt";
@@ -285,3 +288,5 @@ int quorvex_main() {
     depth1 = depth2 = vmem = nullptr;
     return status;
 }
+
+}  // namespace app

@@ -4,7 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include "shapes/shapes.h"
+#include <quorvex/shapes/shapes.h>
+
+namespace app {
+using namespace quorvex;
 
 // The whole program from start-up to shutdown; returns the exit status:
 // 0 after a normal run, non-zero when the buffers, the display or the shape
@@ -92,3 +95,5 @@ extern void (*release_buffer)(uint8_t* block);
 
 extern const char* const shape_file_name;    // "SPHERE2.S3D"
 extern const char* const palette_file_name;  // "basics.plt"
+
+}  // namespace app

@@ -1,7 +1,10 @@
 #include "app/replay.h"
 
-#include "render/buffers.h"
-#include "render/plate.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plate.h>
+
+namespace app {
+using namespace quorvex;
 
 demo_replay::demo_replay(int threads) {
     if (threads > 1) split_ = std::make_unique<split_frame>(threads);
@@ -59,3 +62,5 @@ void demo_replay::redraw(shape_drawer draw, int balls) {
         draw(demo_.shape[n]);
     }
 }
+
+}  // namespace app

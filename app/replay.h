@@ -12,12 +12,15 @@
 #include <string>
 #include "app/quorvex.h"
 #include "app/split_frame.h"
-#include "geometry/geoclass.h"
-#include "shapes/shapes.h"
+#include <quorvex/geometry/geoclass.h>
+#include <quorvex/shapes/shapes.h>
+
+namespace app {
+using namespace quorvex;
 
 class demo_replay {
   public:
-    using shape_drawer = ::shape_drawer;
+    using shape_drawer = app::shape_drawer;
 
     // Frames are drawn on as many threads as the demo's (split_frame), or
     // on `threads`; 1 keeps every ball on the caller's thread, for a drawer
@@ -46,3 +49,5 @@ class demo_replay {
     demo_state demo_;
     vectortype<float> light_;  // the replay's own light; lent to the global per frame
 };
+
+}  // namespace app

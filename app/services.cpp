@@ -1,6 +1,9 @@
 #include "app/services.h"
 #include "platform/platform.h"
 
+namespace app {
+using namespace quorvex;
+
 vectortype<int16_t> mousediff;
 
 namespace {
@@ -39,3 +42,5 @@ void waittick() { platform::wait_for_tick(); }
 bool kbhit() { return platform::key_waiting(); }
 
 int getch() { return platform::take_key(); }
+
+}  // namespace app

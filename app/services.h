@@ -2,7 +2,10 @@
 // provided over the platform backend.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
+
+namespace app {
+using namespace quorvex;
 
 // Last mouse motion read by readmousediff.
 extern vectortype<int16_t> mousediff;
@@ -25,3 +28,5 @@ void waittick();
 bool kbhit();
 // Reads one waiting key without echo.
 int getch();
+
+}  // namespace app

@@ -7,7 +7,10 @@
 #include <cstring>
 #include <new>
 #include <thread>
-#include "render/plate.h"
+#include <quorvex/render/plate.h>
+
+namespace app {
+using namespace quorvex;
 
 namespace {
 double now_seconds() {
@@ -29,7 +32,7 @@ struct split_frame::helper {
     std::unique_ptr<uint8_t[], plane_deleter> colour, high, low;
     int16_t first = 0, end = 0;  // the run: balls first to end - 1
     int merge_phase = 0;         // the rows it merges: y % merge_step == merge_phase
-    platform::helper_thread thread;
+    helper_thread thread;
 
     frame_planes planes() const { return {colour.get(), high.get(), low.get()}; }
 
@@ -174,3 +177,5 @@ void split_frame::step_balls(demo_state& demo, shape_drawer draw) {
     merge_rows(0);
     for (helper* h : merging_) h->thread.finish();
 }
+
+}  // namespace app

@@ -13,7 +13,10 @@
 #include <vector>
 #include "app/quorvex.h"
 #include "app/helper_thread.h"
-#include "render/buffers.h"
+#include <quorvex/render/buffers.h>
+
+namespace app {
+using namespace quorvex;
 
 class split_frame {
   public:
@@ -59,3 +62,5 @@ class split_frame {
     double seconds_[numshapes] = {};  // each ball's step in the last frame
     int last_parts_ = 1;
 };
+
+}  // namespace app

@@ -7,5 +7,5 @@
 
 extern "C" EMSCRIPTEN_KEEPALIVE int quorvex_web_run(const char* script, int frames) {
     if (!web::start_run(script, frames)) return 2;
-    return quorvex_main();
+    return app::quorvex_main();
 }

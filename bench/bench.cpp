@@ -23,11 +23,15 @@
 #include "datafiles.h"
 #include "app/replay.h"
 #include "peer.h"
-#include "render/buffers.h"
-#include "render/fast/fast.h"
-#include "render/fast/hidden.h"
-#include "render/plain/plain.h"
-#include "render/plate.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/fast/hidden.h>
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plate.h>
+
+using namespace quorvex;
+using namespace tools;
+using namespace app;
 
 namespace {
 

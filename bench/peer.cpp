@@ -6,12 +6,15 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
 #include "datafiles.h"
 
 #ifdef QUORVEX_WITH_OSMESA
 #include <GL/osmesa.h>
 #endif
+
+using namespace quorvex;
+using namespace tools;
 
 namespace {
 

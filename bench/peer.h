@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
 
 // The screen polygons frames hand to the filler, in drawing order, kept in
 // flat arrays so that a run of a thousand frames stays small.
@@ -19,11 +19,11 @@ struct polygon_frames {
         uint16_t count;
         uint8_t colour;
     };
-    std::vector<pointtype<int16_t>> corners;
+    std::vector<quorvex::pointtype<int16_t>> corners;
     std::vector<polygon> polygons;
     std::vector<size_t> frame_start{0};  // first polygon of each frame; one more at the end
 
-    void add(const pointtype<int16_t>* point, int count, uint8_t colour) {
+    void add(const quorvex::pointtype<int16_t>* point, int count, uint8_t colour) {
         polygons.push_back({uint32_t(corners.size()), uint16_t(count), colour});
         corners.insert(corners.end(), point, point + count);
     }

@@ -8,7 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include "render/buffers.h"
+#include <quorvex/render/buffers.h>
+
+using namespace quorvex;
 
 // The checks that sweep whole 64000-byte buffers carry no coverage
 // instrumentation: a comparison hook per pixel would make them the fuzzer's

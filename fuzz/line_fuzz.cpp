@@ -5,9 +5,11 @@
 // nearer); drawing the line again changes nothing; the span stays on its
 // row, and its pixels and depths are exactly those of the plain renderer.
 #include "fuzz_input.h"
-#include "render/fast/fast.h"
-#include "render/plain/plain.h"
-#include "render/polygon.h"
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/render/polygon.h>
+
+using namespace quorvex;
 
 namespace {
 bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >= 0 && y < screen_height; }

@@ -5,8 +5,10 @@
 // agrees with operator*=; every scaled level is exactly the one the scaling
 // rule gives and lies in 0-63.
 #include <cmath>
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
 #include "fuzz_input.h"
+
+using namespace quorvex;
 
 namespace {
 // The scaling rule: a negative factor scales by its magnitude; the level times the

@@ -8,8 +8,10 @@
 #include <cmath>
 #include <vector>
 #include "fuzz_input.h"
-#include "render/plate.h"
-#include "render/polygon.h"
+#include <quorvex/render/plate.h>
+#include <quorvex/render/polygon.h>
+
+using namespace quorvex;
 
 namespace {
 constexpr double pi = 3.141592653589793;

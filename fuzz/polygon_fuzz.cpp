@@ -11,9 +11,11 @@
 #include <algorithm>
 #include <vector>
 #include "fuzz_input.h"
-#include "render/fast/fast.h"
-#include "render/fast/hidden.h"
-#include "render/plain/plain.h"
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/fast/hidden.h>
+#include <quorvex/render/plain/plain.h>
+
+using namespace quorvex;
 
 namespace {
 // About the steps the plain filler takes: every row of every edge walked, and

@@ -6,8 +6,10 @@
 // cut one short must fail as truncated.
 #include <vector>
 #include "fuzz_input.h"
-#include "render/plate.h"
-#include "shapes/shapes.h"
+#include <quorvex/render/plate.h>
+#include <quorvex/shapes/shapes.h>
+
+using namespace quorvex;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_input in(data, size);

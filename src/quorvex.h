@@ -2,17 +2,17 @@
 // palettes, shapes and their file, the renderer and its buffers, the
 // emulated display adapter and its tick clock, and file access.
 #pragma once
-#include "geometry/geoclass.h"
-#include "colour/palclass.h"
-#include "shapes/shapes.h"
-#include "shapes/shape_input.h"
-#include "render/buffers.h"
-#include "render/plate.h"
-#include "render/polygon.h"
-#include "render/plain/plain.h"
-#include "machine/adapter.h"
-#include "machine/picture.h"
-#include "machine/tick_clock.h"
-#include "files/files.h"
-#include "files/bounded_read.h"
-#include "files/output_file.h"
+#include <quorvex/geometry/geoclass.h>
+#include <quorvex/colour/palclass.h>
+#include <quorvex/shapes/shapes.h>
+#include <quorvex/shapes/shape_input.h>
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plate.h>
+#include <quorvex/render/polygon.h>
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/machine/adapter.h>
+#include <quorvex/machine/picture.h>
+#include <quorvex/machine/tick_clock.h>
+#include <quorvex/files/files.h>
+#include <quorvex/files/bounded_read.h>
+#include <quorvex/files/output_file.h>

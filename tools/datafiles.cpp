@@ -3,6 +3,10 @@
 #include <cmath>
 #include <new>
 
+namespace tools {
+using namespace quorvex;
+
+
 bool make_sphere(shapetype& shape, int rings, int segments, float radius) {
     shape.freeme();
     if (rings < 2 || segments < 3) return false;
@@ -86,3 +90,5 @@ palettetype make_demo_palette() {
     }
     return p;
 }
+
+}  // namespace tools

@@ -4,8 +4,11 @@
 #include <filesystem>
 #include <string>
 #include "datafiles.h"
-#include "files/output_file.h"
+#include <quorvex/files/output_file.h>
 #include "options.h"
+
+using namespace quorvex;
+using namespace tools;
 
 namespace {
 const char* const usage =

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 
+namespace tools {
+
+
 std::string parse_command_line(int argc, char** argv, int first, const std::vector<known_option>& known,
                                size_t positionals, const char* noun, command_line& out) {
     for (int i = first; i < argc; ++i) {
@@ -62,3 +65,5 @@ std::string real_number(const command_line& line, const std::string& name, float
     value = parsed;
     return "";
 }
+
+}  // namespace tools

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+
 struct known_option {
     const char* name;  // "--frames", "-o"
     int values;        // how many words follow it
@@ -36,3 +38,5 @@ std::string parse_command_line(int argc, char** argv, int first, const std::vect
 std::string whole_number(const command_line& line, const std::string& name, long low, long high, long& value,
                          size_t i = 0);
 std::string real_number(const command_line& line, const std::string& name, float& value, size_t i = 0);
+
+}  // namespace tools

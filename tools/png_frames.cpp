@@ -10,8 +10,12 @@
 #include <cstring>
 #include <filesystem>
 #include <vector>
-#include "files/output_file.h"
+#include <quorvex/files/output_file.h>
 #include "encoders/png_writer.h"
+
+namespace tools {
+using namespace quorvex;
+
 
 std::string png_frames::frame_name(long n) {
     char name[32];
@@ -152,3 +156,5 @@ void png_frames::abandon() {
     std::filesystem::remove_all(stage_, ec);
     stage_.clear();
 }
+
+}  // namespace tools

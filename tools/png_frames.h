@@ -11,7 +11,10 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
+
+namespace tools {
+using namespace quorvex;
 
 class png_frames {
   public:
@@ -54,3 +57,5 @@ class png_frames {
     std::string error_;  // the first frame that could not be written, and why
     std::vector<std::thread> threads_;
 };
+
+}  // namespace tools

@@ -8,12 +8,16 @@
 #include <vector>
 #include "app/quorvex.h"
 #include "encoders/gif_writer.h"
-#include "files/bounded_read.h"
-#include "files/output_file.h"
-#include "machine/adapter.h"
+#include <quorvex/files/bounded_read.h>
+#include <quorvex/files/output_file.h>
+#include <quorvex/machine/adapter.h>
 #include "options.h"
 #include "platform/headless/headless.h"
 #include "png_frames.h"
+
+using namespace quorvex;
+using namespace tools;
+using namespace app;
 
 namespace {
 const char* usage =

@@ -9,18 +9,21 @@
 #include <filesystem>
 #include <string>
 #include <vector>
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
 #include "datafiles.h"
-#include "files/bounded_read.h"
-#include "files/output_file.h"
+#include <quorvex/files/bounded_read.h>
+#include <quorvex/files/output_file.h>
 #include "options.h"
 #include "encoders/png_writer.h"
-#include "render/buffers.h"
-#include "render/plate.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plate.h>
 #include "s3d_info.h"
 #include "s3d_obj.h"
-#include "shapes/shape_input.h"
-#include "shapes/shapes.h"
+#include <quorvex/shapes/shape_input.h>
+#include <quorvex/shapes/shapes.h>
+
+using namespace quorvex;
+using namespace tools;
 
 namespace {
 

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include "shapes/shapes.h"
+#include <quorvex/shapes/shapes.h>
+
+namespace tools {
+using namespace quorvex;
+
 
 namespace {
 
@@ -163,3 +167,5 @@ std::string info_json(const std::string& file, const shape_info& info) {
                          : std::string("null");
     return out + "}\n";
 }
+
+}  // namespace tools

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+namespace tools {
+
 struct shape_info {
     size_t bytes = 0;
     bool has_counts = false;  // the file holds at least the two counts
@@ -34,3 +36,5 @@ shape_info examine_shape(const std::vector<uint8_t>& bytes);
 
 std::string info_text(const std::string& file, const shape_info& info);
 std::string info_json(const std::string& file, const shape_info& info);
+
+}  // namespace tools

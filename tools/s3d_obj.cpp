@@ -7,7 +7,11 @@
 #include <functional>
 #include <new>
 #include <vector>
-#include "files/bounded_read.h"
+#include <quorvex/files/bounded_read.h>
+
+namespace tools {
+using namespace quorvex;
+
 
 namespace {
 
@@ -263,3 +267,5 @@ std::string shape_to_obj(const shapetype& shape, long& left_out) {
     }
     return out;
 }
+
+}  // namespace tools

@@ -16,7 +16,10 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include "shapes/shapes.h"
+#include <quorvex/shapes/shapes.h>
+
+namespace tools {
+using namespace quorvex;
 
 // Why OBJ text could not become a shape: the 1-based line and what is wrong.
 struct obj_fault {
@@ -49,3 +52,5 @@ bool shape_from_obj_file(const std::string& path, float scale, uint8_t colour, s
 // lines. Plates of fewer than 3 corners are no OBJ face; they are left out
 // and counted in `left_out`.
 std::string shape_to_obj(const shapetype& shape, long& left_out);
+
+}  // namespace tools

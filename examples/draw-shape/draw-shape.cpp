@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace quorvex;
+
 int main(int argc, char** argv) {
     if (argc != 4 && argc != 7) {
         std::fprintf(stderr, "usage: draw-shape SHAPE.S3D PALETTE.PLT OUT.ppm [XY XZ YZ]\n");

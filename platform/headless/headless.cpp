@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <string_view>
-#include "machine/adapter.h"
+#include <quorvex/machine/adapter.h>
+
+using namespace quorvex;
 
 namespace headless {
 namespace {

@@ -26,11 +26,13 @@
 #include <thread>
 #include <vector>
 
-#include "machine/adapter.h"
-#include "machine/picture.h"
-#include "machine/tick_clock.h"
+#include <quorvex/machine/adapter.h>
+#include <quorvex/machine/picture.h>
+#include <quorvex/machine/tick_clock.h>
 #include "platform/platform.h"
 #include "platform/sdl/x11_window.h"
+
+using namespace quorvex;
 
 namespace platform {
 namespace {

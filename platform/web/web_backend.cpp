@@ -18,11 +18,13 @@
 #include <string>
 #include <vector>
 
-#include "machine/adapter.h"
-#include "machine/tick_clock.h"
+#include <quorvex/machine/adapter.h>
+#include <quorvex/machine/tick_clock.h>
 #include "platform/headless/headless.h"
 #include "platform/platform.h"
 #include "platform/web/web_platform.h"
+
+using namespace quorvex;
 
 // The page's side, in web_library.js.
 extern "C" {

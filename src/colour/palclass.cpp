@@ -1,9 +1,11 @@
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
 
 #include <cstdio>
 #include <string>
-#include "files/output_file.h"
-#include "machine/adapter.h"
+#include <quorvex/files/output_file.h>
+#include <quorvex/machine/adapter.h>
+
+namespace quorvex {
 
 palettetype palette;
 
@@ -81,3 +83,5 @@ void palettetype::apply() {
         adapter::outportb(adapter::dac_data_port, c.blue);
     }
 }
+
+}  // namespace quorvex

@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace quorvex {
+
 struct colourtype {
     uint8_t red, green, blue;
 
@@ -39,3 +41,5 @@ int8_t save_palette(const palettetype& colours, const char* filename);
 
 // The colour table the demo loads and uploads; all black until loaded.
 extern palettetype palette;
+
+}  // namespace quorvex

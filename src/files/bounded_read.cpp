@@ -1,4 +1,4 @@
-#include "files/bounded_read.h"
+#include <quorvex/files/bounded_read.h>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+namespace quorvex {
 
 namespace {
 std::string reason(int code) { return std::string("cannot read file: ") + std::strerror(code); }
@@ -108,3 +110,5 @@ std::string shown(const std::string& text) {
     }
     return out;
 }
+
+}  // namespace quorvex

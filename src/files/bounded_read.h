@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvex {
+
 class input_file {
   public:
     input_file() = default;
@@ -55,3 +57,5 @@ class line_input {
 // A byte string fit for a one-line message: control bytes shown as \xNN,
 // so that a NUL cannot cut the message short nor a newline split it.
 std::string shown(const std::string& text);
+
+}  // namespace quorvex

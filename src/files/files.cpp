@@ -1,8 +1,10 @@
-#include "files/files.h"
+#include <quorvex/files/files.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+
+namespace quorvex {
 
 std::optional<std::vector<uint8_t>> read_file(const char* filename) {
     FILE* f = std::fopen(filename, "rb");
@@ -46,3 +48,5 @@ bool is_folder(const char* name) {
     std::error_code ec;
     return std::filesystem::is_directory(name, ec);
 }
+
+}  // namespace quorvex

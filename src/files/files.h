@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace quorvex {
+
 // The whole file, or nothing when it cannot be opened or read.
 std::optional<std::vector<uint8_t>> read_file(const char* filename);
 
@@ -19,3 +21,5 @@ bool is_readable_file(const char* filename);
 
 // Whether the name is a folder (or a link to one).
 bool is_folder(const char* name);
+
+}  // namespace quorvex

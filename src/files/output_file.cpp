@@ -1,4 +1,4 @@
-#include "files/output_file.h"
+#include <quorvex/files/output_file.h>
 
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+namespace quorvex {
 
 namespace {
 
@@ -269,3 +271,5 @@ bool install_output(const std::string& made, const std::string& path, std::strin
     if (ok) unlink(made.c_str());
     return ok;
 }
+
+}  // namespace quorvex

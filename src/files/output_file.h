@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <string>
 
+namespace quorvex {
+
 class output_file {
   public:
     output_file() = default;
@@ -50,3 +52,5 @@ bool check_output(const std::string& path, std::string& error);
 // Moves a finished file (`made`, a regular file) into place at `path` by
 // the rules above: renamed when that can be done, copied otherwise.
 bool install_output(const std::string& made, const std::string& path, std::string& error);
+
+}  // namespace quorvex

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <type_traits>
 
+namespace quorvex {
+
 template <class To, class From>
 To bit_copy(const From& from) {
     static_assert(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> && std::is_trivially_copyable_v<From>);
@@ -11,3 +13,5 @@ To bit_copy(const From& from) {
     std::memcpy(&to, &from, sizeof to);
     return to;
 }
+
+}  // namespace quorvex

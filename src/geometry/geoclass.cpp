@@ -1,4 +1,6 @@
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
+
+namespace quorvex {
 
 // Values beyond 32 bits, infinities and NaN.
 int32_t trunc_int32_wide(double v) {
@@ -44,3 +46,5 @@ template struct pointtype<int32_t>;
 template struct vectortype<float>;
 template struct vectortype<int16_t>;
 template struct vectortype<int32_t>;
+
+}  // namespace quorvex

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <type_traits>
 
+namespace quorvex {
+
 // Float-to-integer conversions: truncate toward zero, then keep the low bits
 // of the target width as a two's-complement machine stores them. Values that
 // are not finite convert to 0 instead of being undefined.
@@ -174,3 +176,5 @@ extern template struct pointtype<int32_t>;
 extern template struct vectortype<float>;
 extern template struct vectortype<int16_t>;
 extern template struct vectortype<int32_t>;
+
+}  // namespace quorvex

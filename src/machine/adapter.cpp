@@ -1,6 +1,8 @@
-#include "machine/adapter.h"
+#include <quorvex/machine/adapter.h>
 
-#include "machine/picture.h"
+#include <quorvex/machine/picture.h>
+
+namespace quorvex {
 
 namespace adapter {
 
@@ -41,3 +43,5 @@ void reset_dac() {
 }
 
 }  // namespace adapter
+
+}  // namespace quorvex

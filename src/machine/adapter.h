@@ -4,6 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace quorvex {
+
 namespace adapter {
 
 constexpr int width = 320;
@@ -34,3 +36,5 @@ void dac_rgb(int index, uint8_t& r, uint8_t& g, uint8_t& b);
 void reset_dac();
 
 }  // namespace adapter
+
+}  // namespace quorvex

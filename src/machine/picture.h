@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+namespace quorvex {
+
 // 8-bit level of a 6-bit colour-table level (the top two bits ignored):
 // 0 stays 0, 63 becomes 255, the rest to the nearest step.
 constexpr uint8_t level_8bit(uint8_t level) { return static_cast<uint8_t>(((level & 0x3F) * 255 + 31) / 63); }
@@ -17,3 +19,5 @@ constexpr int corrected_height = 240;
 // `in` rows are scaled to `out`: the one under the output row's centre,
 // (2i + 1) * in / (2 * out). With out a multiple of in it is i / (out / in).
 constexpr int nearest_source(int i, int out, int in) { return (2 * i + 1) * in / (2 * out); }
+
+}  // namespace quorvex

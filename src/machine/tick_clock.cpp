@@ -1,4 +1,6 @@
-#include "machine/tick_clock.h"
+#include <quorvex/machine/tick_clock.h>
+
+namespace quorvex {
 
 namespace tick_clock {
 
@@ -25,3 +27,5 @@ uint64_t tick_start_rounded(uint64_t t, uint64_t units_per_second) {
 }
 
 }  // namespace tick_clock
+
+}  // namespace quorvex

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+namespace quorvex {
+
 namespace tick_clock {
 
 // 1193182 / 65536 reduced: 596591 ticks every 32768 seconds.
@@ -26,3 +28,5 @@ uint64_t tick_start_rounded(uint64_t t, uint64_t units_per_second);
 constexpr uint16_t counter(uint64_t t) { return static_cast<uint16_t>(t); }
 
 }  // namespace tick_clock
+
+}  // namespace quorvex

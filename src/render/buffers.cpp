@@ -1,10 +1,12 @@
-#include "render/buffers.h"
+#include <quorvex/render/buffers.h>
 
 #include <cstring>
-#include "machine/adapter.h"
+#include <quorvex/machine/adapter.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
+
+namespace quorvex {
 
 uint8_t* mcgamem = adapter::display_memory;
 constinit thread_local uint8_t* vmem = nullptr;
@@ -113,3 +115,5 @@ void merge_frame(const frame_planes& into, const frame_planes& from, const scree
         }
     }
 }
+
+}  // namespace quorvex

@@ -2,7 +2,9 @@
 // All are 320x200, one byte per pixel; pixel (x, y) is at y * 320 + x.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
+
+namespace quorvex {
 
 constexpr int screen_width = 320;
 constexpr int screen_height = 200;
@@ -67,3 +69,5 @@ inline void writedepth(int16_t x, int16_t y, uint16_t value) {
     depth1[mempos] = static_cast<uint8_t>(value >> 8);
     depth2[mempos] = static_cast<uint8_t>(value);
 }
+
+}  // namespace quorvex

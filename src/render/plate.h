@@ -2,8 +2,10 @@
 // state both renderers read. Defined in render/renderer.cpp.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
-#include "shapes/shapes.h"
+#include <quorvex/geometry/geoclass.h>
+#include <quorvex/shapes/shapes.h>
+
+namespace quorvex {
 
 extern vectortype<float> light_direction;  // shading light; turned by the mouse
 // Shades a plate's colour spreads over: each thread's own, as the buffers are.
@@ -29,3 +31,5 @@ void drawplate(pointtype<int16_t> position, platetype plate);
 // drawplate for every plate of the shape in order, each corner of the shape
 // placed on the screen once for all the plates that share it.
 void drawplates(pointtype<int16_t> position, const shapetype& shape);
+
+}  // namespace quorvex

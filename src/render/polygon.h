@@ -5,7 +5,9 @@
 // by the renderer the build chose.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
+
+namespace quorvex {
 
 // Fills a polygon of numpoints corners (column, row, depth) in one colour,
 // walking both sides down from the top corner; fewer than 3 corners draw nothing.
@@ -14,3 +16,5 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour);
 // Draws a line between two screen points with a depth each.
 void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t z2, uint8_t colour);
+
+}  // namespace quorvex

@@ -2,13 +2,18 @@
 // Each name goes to the renderer the build chose (QUORVEX_RENDERER): the
 // fast one where the compiler targets SSE2, else the plain one. Both give
 // the same pixels; the plain one is always built, as the yardstick.
-#include "render/plain/plain.h"
-#include "render/plate.h"
-#include "render/polygon.h"
-#include "shapes/shapes.h"
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plate.h>
+#include <quorvex/render/polygon.h>
+#include <quorvex/shapes/shapes.h>
 
 #ifdef QUORVEX_FAST_RENDERER
-#include "render/fast/fast.h"
+#include <quorvex/render/fast/fast.h>
+#endif
+
+namespace quorvex {
+
+#ifdef QUORVEX_FAST_RENDERER
 namespace chosen = fast;
 #else
 namespace chosen = plain;
@@ -38,3 +43,5 @@ void drawplate(pointtype<int16_t> position, platetype plate) { chosen::drawplate
 void drawplates(pointtype<int16_t> position, const shapetype& shape) { chosen::drawplates(position, shape); }
 
 void shapetype::draw() { chosen::draw_shape(*this); }
+
+}  // namespace quorvex

@@ -1,4 +1,6 @@
-#include "shapes/shapes.h"
+#include <quorvex/shapes/shapes.h>
+
+namespace quorvex {
 
 namespace {
 struct factors {
@@ -61,3 +63,5 @@ void shapetype::rotaround(pointtype<float> a, pointtype<float> b, float ang) {
         corner[n].init(c.x + a.x, c.y + a.y, c.z);
     }
 }
+
+}  // namespace quorvex

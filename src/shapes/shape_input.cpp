@@ -1,7 +1,9 @@
-#include "shapes/shape_input.h"
+#include <quorvex/shapes/shape_input.h>
 
-#include "files/bounded_read.h"
-#include "shapes/shapes.h"
+#include <quorvex/files/bounded_read.h>
+#include <quorvex/shapes/shapes.h>
+
+namespace quorvex {
 
 namespace {
 int16_t field(const std::vector<uint8_t>& bytes, size_t at) {
@@ -48,3 +50,5 @@ bool read_shape_input(const std::string& path, size_t after_limit, std::vector<u
     }
     return true;
 }
+
+}  // namespace quorvex

@@ -9,8 +9,12 @@
 #include <string>
 #include <vector>
 
+namespace quorvex {
+
 // The shape's bytes and at most `after_limit` bytes after the last plate
 // record; `more_after` is set when still more follow. False with the
 // error set when the file cannot be read.
 bool read_shape_input(const std::string& path, size_t after_limit, std::vector<uint8_t>& bytes, bool& more_after,
                       std::string& error);
+
+}  // namespace quorvex

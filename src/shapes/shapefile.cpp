@@ -1,9 +1,11 @@
 #include <cstring>
 #include <new>
-#include "files/output_file.h"
-#include "geometry/bit_copy.h"
-#include "shapes/shape_input.h"
-#include "shapes/shapes.h"
+#include <quorvex/files/output_file.h>
+#include <quorvex/geometry/bit_copy.h>
+#include <quorvex/shapes/shape_input.h>
+#include <quorvex/shapes/shapes.h>
+
+namespace quorvex {
 
 const char* shape_fault::what() const {
     switch (kind) {
@@ -143,3 +145,5 @@ int8_t shapetype::save(const char* filename) {
     std::string error;
     return write_output(filename, bytes.data(), bytes.size(), error) ? 1 : 0;
 }
+
+}  // namespace quorvex

@@ -1,6 +1,8 @@
-#include "shapes/shapes.h"
+#include <quorvex/shapes/shapes.h>
 
 #include <new>
+
+namespace quorvex {
 
 int8_t platetype::init(int16_t newnumcorners) {
     freeme();
@@ -39,3 +41,5 @@ void shapetype::freeme() {
     numcorners = 0;
     numplates = 0;
 }
+
+}  // namespace quorvex

@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <vector>
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
+
+namespace quorvex {
 
 struct platetype {
     pointtype<float>** corner;
@@ -94,3 +96,5 @@ struct shape_fault {
 shape_fault load_shape_bytes(shapetype& shape, const uint8_t* bytes, size_t size, size_t* consumed = nullptr);
 // Serialises a shape; false when a plate pointer lies outside the corner array.
 bool save_shape_bytes(const shapetype& shape, std::vector<uint8_t>& out);
+
+}  // namespace quorvex

@@ -6,10 +6,14 @@
 #include "app/quorvex.h"
 #include "datafiles.h"
 #include "frame_fixture.h"
-#include "machine/adapter.h"
+#include <quorvex/machine/adapter.h>
 #include "platform/headless/headless.h"
 #include "app/services.h"
 #include "temp_folder.h"
+
+using namespace quorvex;
+using namespace tools;
+using namespace app;
 
 namespace fs = std::filesystem;
 using headless::frame_input;

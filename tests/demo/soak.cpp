@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
-#include "machine/adapter.h"
+#include <quorvex/machine/adapter.h>
 #include "options.h"
 #include "platform/headless/headless.h"
 
@@ -32,6 +32,10 @@
 #ifdef QUORVEX_LSAN
 #include <sanitizer/lsan_interface.h>
 #endif
+
+using namespace quorvex;
+using namespace tools;
+using namespace app;
 
 namespace {
 // A field of /proc/self/status in kB ("VmHWM", "VmRSS"); -1 when missing.

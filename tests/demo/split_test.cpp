@@ -11,8 +11,12 @@
 #include "app/replay.h"
 #include "app/split_frame.h"
 #include "datafiles.h"
-#include "render/buffers.h"
-#include "render/plate.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plate.h>
+
+using namespace quorvex;
+using namespace tools;
+using namespace app;
 
 namespace {
 

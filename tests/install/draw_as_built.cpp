@@ -7,13 +7,16 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
-#include "colour/palclass.h"
-#include "files/files.h"
+#include <quorvex/colour/palclass.h>
+#include <quorvex/files/files.h>
 #include "encoders/png_writer.h"
-#include "render/buffers.h"
-#include "render/plain/plain.h"
-#include "render/plate.h"
-#include "shapes/shapes.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plate.h>
+#include <quorvex/shapes/shapes.h>
+
+using namespace quorvex;
+using namespace tools;
 
 int main(int argc, char** argv) {
     if (argc != 7) {

@@ -4,9 +4,11 @@
 #include <filesystem>
 #include <fstream>
 #include <vector>
-#include "colour/palclass.h"
-#include "machine/adapter.h"
+#include <quorvex/colour/palclass.h>
+#include <quorvex/machine/adapter.h>
 #include "temp_folder.h"
+
+using namespace quorvex;
 
 namespace fs = std::filesystem;
 

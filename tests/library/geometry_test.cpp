@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
+
+using namespace quorvex;
 
 namespace {
 const float half_pi = static_cast<float>(M_PI / 2);

@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <random>
-#include "machine/picture.h"
-#include "machine/tick_clock.h"
+#include <quorvex/machine/picture.h>
+#include <quorvex/machine/tick_clock.h>
+
+using namespace quorvex;
 
 namespace {
 using u128 = unsigned __int128;

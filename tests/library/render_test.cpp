@@ -3,7 +3,9 @@
 #include <array>
 #include <cmath>
 #include "frame_fixture.h"
-#include "render/polygon.h"
+#include <quorvex/render/polygon.h>
+
+using namespace quorvex;
 
 namespace {
 pointtype<int16_t> pt(int16_t x, int16_t y, int16_t z = 0) {

@@ -7,9 +7,11 @@
 #include <fstream>
 #include <vector>
 #include "frame_fixture.h"
-#include "files/files.h"
-#include "shapes/shapes.h"
+#include <quorvex/files/files.h>
+#include <quorvex/shapes/shapes.h>
 #include "temp_folder.h"
+
+using namespace quorvex;
 
 namespace fs = std::filesystem;
 

@@ -11,18 +11,22 @@
 #include <limits>
 #include <vector>
 #include "app/quorvex.h"
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
 #include "datafiles.h"
 #include "app/replay.h"
-#include "machine/adapter.h"
-#include "files/files.h"
+#include <quorvex/machine/adapter.h>
+#include <quorvex/files/files.h>
 #include "platform/headless/headless.h"
-#include "render/buffers.h"
-#include "render/fast/fast.h"
-#include "render/fast/hidden.h"
-#include "render/plain/plain.h"
-#include "render/plate.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/fast/hidden.h>
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plate.h>
 #include "temp_folder.h"
+
+using namespace quorvex;
+using namespace tools;
+using namespace app;
 
 namespace fs = std::filesystem;
 

@@ -9,9 +9,11 @@
 #include <cstring>
 #include <random>
 #include <vector>
-#include "render/buffers.h"
-#include "render/fast/fast.h"
-#include "render/plain/plain.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/plain/plain.h>
+
+using namespace quorvex;
 
 namespace {
 // Two sets of frame and depth buffers: the fast renderer draws into one, the

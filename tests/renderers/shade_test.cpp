@@ -3,7 +3,9 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include "render/fast/shade.h"
+#include <quorvex/render/fast/shade.h>
+
+using namespace quorvex;
 
 namespace {
 // The shade as a plate takes it from the arc cosine, written out here on its own.

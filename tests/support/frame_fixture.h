@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <vector>
-#include "render/buffers.h"
-#include "render/plate.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plate.h>
+
+using namespace quorvex;
 
 class FrameTest : public ::testing::Test {
   protected:

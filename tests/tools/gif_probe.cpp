@@ -11,7 +11,9 @@
 #include <iterator>
 #include <numeric>
 #include "gif_decode.h"
-#include "machine/picture.h"
+#include <quorvex/machine/picture.h>
+
+using namespace quorvex;
 
 namespace {
 std::vector<uint8_t> global_colours(const char* filename) {

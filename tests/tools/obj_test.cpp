@@ -6,6 +6,9 @@
 #include "datafiles.h"
 #include "s3d_obj.h"
 
+using namespace quorvex;
+using namespace tools;
+
 namespace {
 const std::string three_vertices = "v 0 0 0\nv 10 0 0\nv 0 10 0\nvt 0 0\nvt 1 0\nvt 0 1\nvn 0 0 1\n";
 

@@ -11,12 +11,16 @@
 #include <vector>
 #include "app/quorvex.h"
 #include "gif_decode.h"
-#include "files/output_file.h"
+#include <quorvex/files/output_file.h>
 #include "encoders/gif_lzw.h"
 #include "encoders/gif_writer.h"
 #include "encoders/png_writer.h"
 #include "s3d_info.h"
 #include "temp_folder.h"
+
+using namespace quorvex;
+using namespace tools;
+using namespace app;
 
 namespace fs = std::filesystem;
 

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace tools {
+
+
 namespace {
 constexpr unsigned clear_code = 256, end_code = 257, first_code = 258;
 // The table is started again rather than given code 4095, as giflib does:
@@ -100,3 +103,5 @@ void gif_lzw::encode(const uint8_t* pixels, size_t count, std::vector<uint8_t>& 
     }
     out.push_back(0);
 }
+
+}  // namespace tools

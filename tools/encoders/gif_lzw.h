@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace tools {
+
 class gif_lzw {
   public:
     // Appends the image data of `count` pixels to `out` as a GIF stores it:
@@ -35,3 +37,5 @@ class gif_lzw {
     unsigned next_code_ = 0;   // the code the next new string gets
     int code_size_ = 0;        // bits per code now, 9 to 12
 };
+
+}  // namespace tools

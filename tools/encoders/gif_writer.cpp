@@ -2,10 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
-#include "files/output_file.h"
-#include "machine/picture.h"
-#include "machine/tick_clock.h"
+#include <quorvex/files/output_file.h>
+#include <quorvex/machine/picture.h>
+#include <quorvex/machine/tick_clock.h>
 #include "encoders/png_writer.h"
+
+namespace tools {
+using namespace quorvex;
+
 
 int tick_frame_delay(long n) {
     // The start of each tick to the nearest hundredth, differenced, so that
@@ -270,3 +274,5 @@ bool gif_writer::finish(std::string& error) {
     const uint8_t trailer = 0x3b;
     return out_->write(&trailer, 1, error);
 }
+
+}  // namespace tools

@@ -7,10 +7,15 @@
 #include <string>
 #include <thread>
 #include <vector>
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
 #include "encoders/gif_lzw.h"
 
+namespace quorvex {
 class output_file;
+}
+
+namespace tools {
+using namespace quorvex;
 
 // Delay of frame n (from 0) in hundredths of a second, so that the frames
 // keep the pace of the tick counter, 1193182 / 65536 ticks a second: the
@@ -89,3 +94,5 @@ class gif_writer {
     gif_lzw lzw_;
     long encoded_ = 0;
 };
+
+}  // namespace tools

@@ -3,8 +3,12 @@
 #include <png.h>
 #include <cstdio>
 #include <vector>
-#include "files/output_file.h"
-#include "machine/picture.h"
+#include <quorvex/files/output_file.h>
+#include <quorvex/machine/picture.h>
+
+namespace tools {
+using namespace quorvex;
+
 
 void palette_rgb(const palettetype& colours, int index, uint8_t rgb[3]) {
     const colourtype& c = colours.colour[index & 0xFF];
@@ -75,3 +79,5 @@ bool write_frame_png(const std::string& filename, const uint8_t* frame, const pa
     return encode_frame_png(frame, colours, scale, aspect43, encoded, error) &&
            write_output(filename, encoded.data(), encoded.size(), error);
 }
+
+}  // namespace tools

@@ -4,7 +4,10 @@
 #include <cstdint>
 #include <string>
 #include <vector>
-#include "colour/palclass.h"
+#include <quorvex/colour/palclass.h>
+
+namespace tools {
+using namespace quorvex;
 
 // 8-bit RGB of a palette entry, each level through level_8bit as the window shows it.
 void palette_rgb(const palettetype& colours, int index, uint8_t rgb[3]);
@@ -17,3 +20,5 @@ bool write_frame_png(const std::string& filename, const uint8_t* frame, const pa
 // The same picture as the bytes of a PNG file.
 bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scale, bool aspect43,
                       std::vector<uint8_t>& encoded, std::string& error);
+
+}  // namespace tools

@@ -2,8 +2,10 @@
 // when it is needed.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
-#include "render/fast/fast.h"
+#include <quorvex/geometry/geoclass.h>
+#include <quorvex/render/fast/fast.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -45,3 +47,5 @@ struct found_colour {
 };
 
 }  // namespace fast
+
+}  // namespace quorvex

@@ -13,7 +13,9 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include "render/fast/spans.h"
+#include <quorvex/render/fast/spans.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -156,3 +158,5 @@ template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpo
 }
 
 }  // namespace fast
+
+}  // namespace quorvex

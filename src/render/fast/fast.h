@@ -4,8 +4,10 @@
 // shape placed on the screen once. Built only where the compiler targets SSE2.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
-#include "shapes/shapes.h"
+#include <quorvex/geometry/geoclass.h>
+#include <quorvex/shapes/shapes.h>
+
+namespace quorvex {
 
 #ifndef __SSE2__
 #error "the fast renderer needs SSE2; configure with -DQUORVEX_RENDERER=plain"
@@ -23,3 +25,5 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape);
 void draw_shape(shapetype& shape);
 
 }  // namespace fast
+
+}  // namespace quorvex

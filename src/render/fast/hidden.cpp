@@ -1,10 +1,12 @@
-#include "render/fast/hidden.h"
+#include <quorvex/render/fast/hidden.h>
 
 #include <emmintrin.h>
 
-#include "render/buffers.h"
-#include "render/fast/edges.h"
-#include "render/fast/spans.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/fast/edges.h>
+#include <quorvex/render/fast/spans.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -141,3 +143,5 @@ bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const po
 }
 
 }  // namespace fast
+
+}  // namespace quorvex

@@ -2,7 +2,9 @@
 // already is left out before it is shaded.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
+#include <quorvex/geometry/geoclass.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -19,3 +21,5 @@ struct polygon_bounds {
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds);
 
 }  // namespace fast
+
+}  // namespace quorvex

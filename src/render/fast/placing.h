@@ -4,8 +4,10 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include "geometry/geoclass.h"
-#include "render/plate.h"
+#include <quorvex/geometry/geoclass.h>
+#include <quorvex/render/plate.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -55,3 +57,5 @@ struct projection {
 };
 
 }  // namespace fast
+
+}  // namespace quorvex

@@ -6,13 +6,15 @@
 #include <cstdint>
 #include <new>
 #include <vector>
-#include "render/buffers.h"
-#include "render/fast/colour_source.h"
-#include "render/fast/fast.h"
-#include "render/fast/hidden.h"
-#include "render/fast/placing.h"
-#include "render/fast/shade.h"
-#include "render/plate.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/fast/colour_source.h>
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/fast/hidden.h>
+#include <quorvex/render/fast/placing.h>
+#include <quorvex/render/fast/shade.h>
+#include <quorvex/render/plate.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -147,3 +149,5 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
 }
 
 }  // namespace fast
+
+}  // namespace quorvex

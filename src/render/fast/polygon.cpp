@@ -1,10 +1,12 @@
 // The fast span and polygon fillers, each colour source's own copy of the
 // fill. Built with -O3, which peels and unrolls the short fixed-count loops
 // of the lanes.
-#include "render/fast/colour_source.h"
-#include "render/fast/edges.h"
-#include "render/fast/fast.h"
-#include "render/fast/spans.h"
+#include <quorvex/render/fast/colour_source.h>
+#include <quorvex/render/fast/edges.h>
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/fast/spans.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -27,3 +29,5 @@ void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_
 }
 
 }  // namespace fast
+
+}  // namespace quorvex

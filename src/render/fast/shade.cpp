@@ -1,4 +1,4 @@
-#include "render/fast/shade.h"
+#include <quorvex/render/fast/shade.h>
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,9 @@
 #include <cmath>
 #include <memory>
 #include <new>
-#include "geometry/bit_copy.h"
+#include <quorvex/geometry/bit_copy.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -147,3 +149,5 @@ uint8_t plate_shade(float cosine, int16_t range, uint8_t colour) {
 }
 
 }  // namespace fast
+
+}  // namespace quorvex

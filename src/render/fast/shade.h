@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+namespace quorvex {
+
 namespace fast {
 
 // The shade before it is stored as a colour byte: the arc cosine rounded to
@@ -50,3 +52,5 @@ class shade_steps {
 uint8_t plate_shade(float cosine, int16_t range, uint8_t colour);
 
 }  // namespace fast
+
+}  // namespace quorvex

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <new>
 #include <vector>
-#include "render/fast/fast.h"
-#include "render/plate.h"
+#include <quorvex/render/fast/fast.h>
+#include <quorvex/render/plate.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -84,3 +86,5 @@ void draw_shape(shapetype& shape) {
 }
 
 }  // namespace fast
+
+}  // namespace quorvex

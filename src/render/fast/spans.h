@@ -10,8 +10,10 @@
 #include <emmintrin.h>
 
 #include <cstdint>
-#include "render/buffers.h"
-#include "render/fast/colour_source.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/fast/colour_source.h>
+
+namespace quorvex {
 
 namespace fast {
 
@@ -291,3 +293,5 @@ template <class Colour>
 }
 
 }  // namespace fast
+
+}  // namespace quorvex

@@ -2,8 +2,10 @@
 // error term. It steps along the longer of its two screen directions, one
 // pixel a step; the other direction and the depth follow by their terms.
 #include <cstdint>
-#include "render/buffers.h"
-#include "render/plain/plain.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plain/plain.h>
+
+namespace quorvex {
 
 namespace plain {
 
@@ -57,3 +59,5 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
 }
 
 }  // namespace plain
+
+}  // namespace quorvex

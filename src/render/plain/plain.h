@@ -4,8 +4,10 @@
 // fast renderer (render/fast/) must give exactly the same pixels and depths.
 #pragma once
 #include <cstdint>
-#include "geometry/geoclass.h"
-#include "shapes/shapes.h"
+#include <quorvex/geometry/geoclass.h>
+#include <quorvex/shapes/shapes.h>
+
+namespace quorvex {
 
 namespace plain {
 
@@ -35,3 +37,5 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape, polygon_fil
 void draw_shape(shapetype& shape, polygon_filler fill = polygon3d);
 
 }  // namespace plain
+
+}  // namespace quorvex

@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <new>
 #include <vector>
-#include "render/plain/plain.h"
-#include "render/plate.h"
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plate.h>
+
+namespace quorvex {
 
 namespace plain {
 
@@ -91,3 +93,5 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape, polygon_fil
 }
 
 }  // namespace plain
+
+}  // namespace quorvex

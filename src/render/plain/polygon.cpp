@@ -7,8 +7,10 @@
 // row and hands on whole units as they fill up, so no division or fraction
 // is needed and every pixel lands where integer steps put it.
 #include <cstdint>
-#include "render/buffers.h"
-#include "render/plain/plain.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/plain/plain.h>
+
+namespace quorvex {
 
 // The steppers work in 32 bits: for corners whose differences fit in 16 bits
 // (every coordinate below 2^13 in magnitude) that is exactly the 16-bit
@@ -156,3 +158,5 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
 }
 
 }  // namespace plain
+
+}  // namespace quorvex

@@ -1,8 +1,10 @@
 // A whole shape, the plain way: plates sorted nearest first, then drawn at
 // the shape's position seen in perspective.
 #include <cstdint>
-#include "render/plain/plain.h"
-#include "render/plate.h"
+#include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plate.h>
+
+namespace quorvex {
 
 namespace plain {
 
@@ -38,3 +40,5 @@ void draw_shape(shapetype& shape, polygon_filler fill) {
 }
 
 }  // namespace plain
+
+}  // namespace quorvex
