@@ -25,7 +25,7 @@ class demo_replay {
     // Frames are drawn on as many threads as the demo's (split_frame), or
     // on `threads`; 1 keeps every ball on the caller's thread, for a drawer
     // that is not safe on several threads at once.
-    explicit demo_replay(int threads = split_frame::default_threads());
+    explicit demo_replay(int threads = default_threads());
     demo_replay(const demo_replay&) = delete;
     demo_replay& operator=(const demo_replay&) = delete;
     ~demo_replay();

@@ -16,7 +16,6 @@ namespace {
 double now_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-constexpr int most_threads = 4;
 
 // The planes start a cache line each, so that threads merging neighbouring
 // rows share none.
@@ -64,24 +63,6 @@ void split_frame::merge_rows(int phase) const {
         const helper& h = *helpers_[size_t(p - 1)];
         for (int16_t n = h.first; n < h.end; ++n) merge_frame(into_, h.planes(), drawn_[n], phase, merge_step_);
     }
-}
-
-int split_frame::default_threads() {
-#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
-    return 1;
-#else
-    // QUORVEX_THREADS=n asks for n threads (1 to 4); any other value is
-    // named once on standard error and left out.
-    const char* asked = std::getenv("QUORVEX_THREADS");
-    if (asked && *asked) {
-        if (asked[0] >= '1' && asked[0] <= '0' + most_threads && asked[1] == 0) return asked[0] - '0';
-        static bool warned = false;
-        if (!warned) std::fprintf(stderr, "quorvex: QUORVEX_THREADS=%s is not a whole number from 1 to 4; ignored\n", asked);
-        warned = true;
-    }
-    const unsigned cores = std::thread::hardware_concurrency();
-    return cores == 0 ? 1 : static_cast<int>(std::min(cores, unsigned(most_threads)));
-#endif
 }
 
 split_frame::split_frame(int threads) {

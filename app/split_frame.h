@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 #include "app/quorvex.h"
+#include "app/thread_count.h"
 #include "app/helper_thread.h"
 #include <quorvex/render/buffers.h>
 
@@ -27,9 +28,6 @@ class split_frame {
     split_frame& operator=(const split_frame&) = delete;
     ~split_frame();
 
-    // The threads a frame is drawn on: QUORVEX_THREADS when set (1 to 4),
-    // else this machine's cores, at most four.
-    static int default_threads();
     int threads() const { return 1 + static_cast<int>(helpers_.size()); }
     // The runs the last frame's balls were cut into (1 to threads()).
     int last_parts() const { return last_parts_; }

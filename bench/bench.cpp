@@ -380,7 +380,7 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
         std::string error;
     };
     std::vector<entry> entries;
-    const int threads = split_frame::default_threads();
+    const int threads = default_threads();
     std::vector<double> ours_cpu;  // per frame, each repetition
     entries.push_back({"ours (fast, " + std::to_string(threads) + (threads == 1 ? " thread)" : " threads)"),
                        [&](std::vector<double>& t) {

@@ -151,7 +151,7 @@ TEST(MergeFrame, RowPhasesShareOneMerge) {
 // QUORVEX_THREADS takes 1 to 4; anything else leaves the machine's count.
 TEST(SplitFrame, ThreadCountFromTheEnvironment) {
     unsetenv("QUORVEX_THREADS");
-    const int machine = split_frame::default_threads();
+    const int machine = default_threads();
     EXPECT_GE(machine, 1);
     EXPECT_LE(machine, 4);
     const struct {
@@ -160,7 +160,7 @@ TEST(SplitFrame, ThreadCountFromTheEnvironment) {
     } cases[] = {{"1", 1}, {"3", 3}, {"4", 4}, {"0", machine}, {"5", machine}, {"2x", machine}, {"-1", machine}, {"", machine}};
     for (const auto& c : cases) {
         setenv("QUORVEX_THREADS", c.value, 1);
-        EXPECT_EQ(split_frame::default_threads(), c.threads) << "'" << c.value << "'";
+        EXPECT_EQ(default_threads(), c.threads) << "'" << c.value << "'";
     }
     unsetenv("QUORVEX_THREADS");
 }

@@ -24,7 +24,7 @@ prefix=$work/prefix
 
 # The headers of the library's folders, the renderer's internal ones and
 # the demo's and backends' left out; the static library and both package files.
-(cd "$source/src" && { echo quorvex.h; find geometry colour shapes render machine files -name '*.h' \
+(cd "$source/src" && { echo quorvex.h; echo error.h; find geometry colour shapes render machine files -name '*.h' \
   -not -path 'render/fast/*'; } | sort) > "$work/expected"
 (cd "$prefix/include/quorvex" && find . -type f | sed 's|^\./||' | sort) > "$work/installed"
 diff "$work/expected" "$work/installed" > "$work/headers.diff" ||
