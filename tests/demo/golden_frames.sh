@@ -4,10 +4,8 @@
 # (frames.sha256, one line a frame).
 # usage: golden_frames.sh QUORVEX_RECORD DATA_DIR
 set -euo pipefail
-record=$1
-data=$2
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/common.sh"
+absolute record="$1" data="$2"
 
 cp "$data/ball.s3d" "$work/SPHERE2.S3D"
 cd "$work"

@@ -5,10 +5,8 @@
 # they come: 2 000 of them stay within the same margin of 100.
 # usage: recording_memory.sh QUORVEX_RECORD DATA_FOLDER
 set -uo pipefail
-record=$(realpath "$1")
-data=$(realpath "$2")
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/common.sh"
+absolute record="$1" data="$2"
 # AddressSanitizer holds freed blocks back in a quarantine of up to 256 MB,
 # which would grow with the frames; a small one keeps its checks. Its fake
 # stacks for use-after-return are made as frames first need them (about
@@ -33,14 +31,12 @@ peak() {
   tail -1 time.txt
 }
 
-failures=0
 for run in "raw 1000 20000" "gif 100 2000"; do
   read -r format short long <<< "$run"
   small=$(peak "$short" "$format") && large=$(peak "$long" "$format") || { failures=$((failures + 1)); continue; }
   echo "--$format: peak $small kB at $short frames, $large kB at $long frames"
   if [ "$large" -gt $((small + small / 10)) ]; then
-    echo "FAIL: --$format peak memory grew more than 10 % with the frames"
-    failures=$((failures + 1))
+    fail "--$format peak memory grew more than 10 % with the frames"
   fi
 done
 [ "$failures" -eq 0 ] || exit 1

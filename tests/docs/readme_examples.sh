@@ -5,14 +5,9 @@
 # "$ command" of its console examples, whose output must be what it shows.
 # usage: readme_examples.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
-source=$(realpath "$1")
-build=$(realpath "$2")
+source "$(dirname "$0")/../support/common.sh"
+absolute source="$1" build="$2"
 readme=$source/README.md
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset QUORVEX_DATA
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 # A repository root: the docs the commands read, and a build/ folder of
 # links to the programs and data files.

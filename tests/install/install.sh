@@ -5,12 +5,10 @@
 # both, and without any of them the demo ends with its error.
 # usage: install.sh CMAKE BUILD_DIR WITH_SDL(ON/OFF)
 set -euo pipefail
+source "$(dirname "$0")/../support/common.sh"
 cmake=$1
-build=$(realpath "$2")
+absolute build="$2"
 with_sdl=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset QUORVEX_DATA
 
 "$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log"
 expected=(bin/quorvex-record bin/s3d share/quorvex/SPHERE2.S3D share/quorvex/basics.plt

@@ -7,15 +7,14 @@
 # byte, as the library built here (draw_as_built).
 # usage: library_install.sh CMAKE BUILD_DIR SOURCE_DIR CXX DRAW_AS_BUILT S3D
 set -euo pipefail
+source "$(dirname "$0")/../support/common.sh"
 cmake=$1
-build=$(realpath "$2")
-source=$(realpath "$3")
+absolute build="$2" source="$3"
 cxx=$4
 as_built=$5
 s3d=$6
 consumer_flags=${QUORVEX_CONSUMER_FLAGS:-}
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# Each step needs the one before: the first failure ends the test.
 fail() { echo "$*"; exit 1; }
 
 "$cmake" --install "$build" --prefix "$work/staged" > "$work/install.log"

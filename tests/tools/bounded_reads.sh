@@ -5,12 +5,8 @@
 # says, with the expected status and line, in little time and memory.
 # usage: bounded_reads.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA
 set -uo pipefail
-s3d=$(realpath "$1")
-record=$(realpath "$2")
-makedata=$(realpath "$3")
-work=$(mktemp -d)
-trap 'kill $(jobs -p) 2> /dev/null; rm -rf "$work"' EXIT
-unset QUORVEX_DATA
+source "$(dirname "$0")/../support/common.sh"
+absolute s3d="$1" record="$2" makedata="$3"
 cd "$work"
 "$s3d" sphere good.s3d && "$makedata" . || exit 1
 mkdir rec

@@ -10,14 +10,9 @@
 # unprivileged user.
 # usage: output_rules.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA
 set -uo pipefail
-self=$(realpath "$0")
-s3d=$(realpath "$1")
-record=$(realpath "$2")
-makedata=$(realpath "$3")
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/common.sh"
+absolute self="$0" s3d="$1" record="$2" makedata="$3"
 chmod 755 "$work"
-trap 'rm -rf "$work"' EXIT
-unset QUORVEX_DATA
 
 # The fixtures every tool reads, and the data files of the recorder.
 fixtures=$work/fixtures

@@ -4,12 +4,8 @@
 # demo run there headless; its frames must show houses, not the sphere.
 # usage: own_shape.sh S3D QUORVEX_RECORD BUILD_DIR SOURCE_DIR
 set -euo pipefail
-s3d=$(realpath "$1")
-record=$(realpath "$2")
-build=$(realpath "$3")
-source=$(realpath "$4")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/common.sh"
+absolute s3d="$1" record="$2" build="$3" source="$4"
 frames=101
 input=$source/docs/demo-input.txt
 

@@ -6,13 +6,8 @@
 # Then the command-line rules all four tools share, as one table.
 # usage: tool_errors.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA QUORVEX_SOAK
 set -euo pipefail
-s3d=$(realpath "$1")
-record=$(realpath "$2")
-makedata=$(realpath "$3")
-soak=$(realpath "$4")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset QUORVEX_DATA
+source "$(dirname "$0")/../support/common.sh"
+absolute s3d="$1" record="$2" makedata="$3" soak="$4"
 files=$work/files
 mkdir "$files"
 cd "$files"

@@ -3,19 +3,10 @@
 # descriptions, pictures, OBJ round trips and recordings.
 # usage: tool_examples.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA GIF_PROBE BUILD_DIR SOURCE_DIR
 set -euo pipefail
-s3d=$(realpath "$1")
-record=$(realpath "$2")
-makedata=$(realpath "$3")
-probe=$(realpath "$4")
-build=$(realpath "$5")
-source=$(realpath "$6")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-unset QUORVEX_DATA
+source "$(dirname "$0")/../support/common.sh"
+absolute s3d="$1" record="$2" makedata="$3" probe="$4" build="$5" source="$6"
 cd "$work"
 
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 # Width and height of a PNG file, from its header.
 png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $3 * 256 + $4 "x" $7 * 256 + $8}'; }
 

@@ -1,0 +1,23 @@
+# The set-up every shell test shares. Sourced right after the script's own
+# `set` line:   source "$(dirname "$0")/../support/common.sh"
+#   work          a fresh temporary folder; on exit it is removed and any
+#                 background job still running is killed
+#   QUORVEX_DATA  unset, so the data files are found only where the test puts them
+#   failures      0; `fail TEXT` says "FAIL: TEXT" and counts one more
+#   absolute NAME=PATH...  sets each NAME to PATH made absolute (the tests
+#                 change folder, the paths they are given must still hold)
+
+work=$(mktemp -d)
+trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
+unset QUORVEX_DATA
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+absolute() {
+  local pair path
+  for pair; do
+    path=$(realpath -- "${pair#*=}") || exit 2
+    printf -v "${pair%%=*}" %s "$path"
+  done
+}
