@@ -11,11 +11,13 @@ all: build
 setup:
 	@scripts/setup.sh
 
+# Quiet: nothing to do prints nothing, work prints one line, a failure the
+# tail of $(BUILD)/build.log (scripts/build.sh).
 configure: setup
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@scripts/build.sh --configure-only $(BUILD)
 
-build: configure
-	@cmake --build $(BUILD) -j $(JOBS)
+build: setup
+	@scripts/build.sh $(BUILD) $(JOBS)
 
 # The demo reads its data files from the current folder: the build folder.
 run: build
