@@ -175,17 +175,25 @@ void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
 
     demo.ang = advance_spin(demo.ang, angi);
 
-    if (demo.split) {
-        demo.split->step_balls(demo, draw);
-    } else {
-        for (int16_t n = 0; n < demo.numtodraw; ++n) {
-            step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
-            demo.shading[n] = shading_range;
-        }
-    }
+    auto step = [&demo, draw](int n) {
+        step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
+        demo.shading[n] = shading_range;
+    };
+    share_out(demo.split, demo.numtodraw, step);
 
     update_screen();
     platform::present();
+}
+
+void start_demo(demo_state& demo, vectortype<float>& light) {
+    quorvex_srand(1);
+    light = vectortype<float>();
+    light.init(0, 0, 0, -10, -10, -2);
+    demo.numtodraw = 6;
+    demo.button_released = 1;
+    demo.ang = 0.0f;
+    for (int16_t n = 0; n < numshapes; ++n) prepare_ball(demo.shape[n], n);
+    demo.gravity.init(0, 1, 0);
 }
 
 int8_t quorvex() {
@@ -201,8 +209,7 @@ int8_t quorvex() {
     while (mousediff.length() != 0.0f);
 
     if (memgood) {
-        for (int16_t n = 0; n < numshapes; ++n) prepare_ball(demo.shape[n], n);
-        demo.gravity.init(0, 1, 0);
+        start_demo(demo, light_direction);
         initmouse();
 
         uint16_t count = counter();
@@ -246,7 +253,6 @@ int quorvex_main() {
     mousediff = vectortype<int16_t>();
     light_direction = vectortype<float>();
     palette = palettetype{};
-    quorvex_srand(1);
 
     vmem = allocate_buffer(screen_bytes);
     depth1 = allocate_buffer(screen_bytes);
@@ -259,7 +265,6 @@ int quorvex_main() {
         std::fprintf(stderr, "quorvex: cannot allocate the frame and depth buffers (3 x 64000 bytes)\n");
         status = 1;
     } else {
-        light_direction.init(0, 0, 0, -10, -10, -2);
         cls();
         uint8_t smode = csmode();
         initscrn(19);

@@ -41,6 +41,13 @@ struct demo_state {
     split_frame* split = nullptr;
 };
 
+// The demo's state before its first frame, its sixteen balls loaded: the
+// random generator seeded with 1, the light (-10, -10, -2) in `light`, six
+// balls out, no button held, no spin, each ball prepared in turn
+// (prepare_ball) and gravity one unit down. The demo passes the library's
+// light_direction, a replay a light of its own.
+void start_demo(demo_state& demo, vectortype<float>& light);
+
 // Draws one whole shape; the frame step takes one so that the same frames
 // can be drawn by the plain or the fast renderer.
 using shape_drawer = void (*)(shapetype&);
@@ -51,10 +58,12 @@ void draw_ball(shapetype& shape);
 // leaves it in mousediff).
 mouse_input read_mouse();
 
-// One frame of the demo: clear the depth buffer and the frame, the button
-// latch, the light turned by the motion, the spin, then each visible ball
-// moved and drawn with `draw`, the frame copied and presented. Replays,
-// benchmarks and equivalence tests run the same frames with another drawer.
+// One frame of the demo into the calling thread's target: clear the depth
+// buffer and the frame, the button latch, the light turned by the motion,
+// the spin, then each visible ball moved and drawn with `draw` (step_ball,
+// shared out among demo.split's threads when it is set), the frame copied
+// and presented. Replays, benchmarks and equivalence tests run the same
+// frames with another drawer.
 void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw = draw_ball);
 
 // Before the first frame: colour bands, enlargement, random throw and

@@ -2,9 +2,9 @@
 // start, random throws and frame step (run_frame), so that frame k here is
 // frame k of the demo. The input comes from the caller, not the mouse, and
 // each ball is drawn by a function the caller chooses (the plain or the fast
-// renderer); the frame is left in vmem and the depth buffer, which the
-// caller provides. The light is the replay's own, so that two replays can
-// run in step beside each other.
+// renderer); the frame is drawn into a target the caller provides. The light
+// is the replay's own, lent to the library's light for the length of a frame,
+// so that two replays can run in step beside each other.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -13,6 +13,7 @@
 #include "app/quorvex.h"
 #include "app/split_frame.h"
 #include <quorvex/geometry/geoclass.h>
+#include <quorvex/render/buffers.h>
 #include <quorvex/shapes/shapes.h>
 
 namespace app {
@@ -31,13 +32,14 @@ class demo_replay {
     ~demo_replay();
 
     // Loads the sixteen balls from the shape file (or builds each with
-    // make_shape when given) and prepares them; false when one fails.
+    // make_shape when given), then the demo's start (start_demo); false when
+    // one fails.
     bool start(const std::string& shape_file, const std::function<bool(shapetype&)>& make_shape = nullptr);
-    // One frame of the demo with the given input.
-    void frame(const mouse_input& input, shape_drawer draw = draw_ball);
-    // Draws the current scene again, unmoved: clears, then the first `balls`
-    // visible balls with the shading they had in the last frame.
-    void redraw(shape_drawer draw, int balls);
+    // One frame of the demo with the given input, drawn into `into`.
+    void frame(const frame_planes& into, const mouse_input& input, shape_drawer draw = draw_ball);
+    // Draws the current scene again into `into`, unmoved: clears, then the
+    // first `balls` visible balls with the shading they had in the last frame.
+    void redraw(const frame_planes& into, shape_drawer draw, int balls);
 
     int visible() const { return demo_.numtodraw; }
     // How the frames are shared out; null when all are drawn on the caller's thread.

@@ -28,6 +28,7 @@
 #include <quorvex/render/fast/hidden.h>
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/target.h>
 
 using namespace quorvex;
 using namespace tools;
@@ -60,11 +61,7 @@ struct frame_buffers {
         release_buffer(high);
         release_buffer(low);
     }
-    void use() {
-        vmem = frame;
-        depth1 = high;
-        depth2 = low;
-    }
+    frame_planes planes() const { return {frame, high, low}; }
 };
 
 // Fills like the plain renderer, and counts the pixels and polygons of
@@ -92,17 +89,16 @@ struct ball_scene {
     long pixels[numshapes + 1] = {}, pixels_filled[numshapes + 1] = {}, polygons_filled[numshapes + 1] = {};
 
     ball_scene(int segments, int rings) {
-        buffers.use();
         replay.start("", [=](shapetype& s) { return make_sphere(s, rings, segments, 20.0f); });
         plates_per_ball = replay.ball(0).numplates;
         for (int f = 0; f < scene_frames; ++f) {
             const int8_t button = f < 20 && f % 2 == 0 ? 1 : 0;
-            replay.frame({button, 0, 0}, [](shapetype& s) { fast::draw_shape(s); });
+            replay.frame(buffers.planes(), {button, 0, 0}, [](shapetype& s) { fast::draw_shape(s); });
         }
         for (int balls = 0; balls <= numshapes; ++balls) {
             plain::pixels_tested = 0;
             filled_pixels = filled_polygons = 0;
-            replay.redraw([](shapetype& s) { plain::draw_shape(s, fill_counted); }, balls);
+            replay.redraw(buffers.planes(), [](shapetype& s) { plain::draw_shape(s, fill_counted); }, balls);
             pixels[balls] = plain::pixels_tested;
             pixels_filled[balls] = filled_pixels;
             polygons_filled[balls] = filled_polygons;
@@ -142,10 +138,10 @@ void draw_plain(shapetype& s) { plain::draw_shape(s); }
 
 // One frame of the scene: both clears, `balls` balls, the copy to the display memory.
 void bm_frame(benchmark::State& state, ball_scene* s, int balls, bool plain) {
-    s->buffers.use();
+    bind_target bound(s->buffers.planes());
     demo_replay::shape_drawer draw = plain ? draw_plain : draw_fast;
     for (auto _ : state) {
-        s->replay.redraw(draw, balls);
+        s->replay.redraw(s->buffers.planes(), draw, balls);
         update_screen();
         benchmark::ClobberMemory();
     }
@@ -155,7 +151,7 @@ void bm_frame(benchmark::State& state, ball_scene* s, int balls, bool plain) {
 
 // The floor of any frame: two depth-plane fills, the frame fill, the copy.
 void bm_floor(benchmark::State& state) {
-    scene().buffers.use();
+    bind_target bound(scene().buffers.planes());
     for (auto _ : state) {
         cleardepth();
         cls();
@@ -210,7 +206,7 @@ polygon_set small_polygons(int depth) {
 }
 
 long pixels_considered(const polygon_set& s) {
-    scene().buffers.use();
+    bind_target bound(scene().buffers.planes());
     cleardepth();
     plain::pixels_tested = 0;
     s.draw(true);
@@ -224,7 +220,7 @@ void bm_fill(benchmark::State& state, bool small, bool pass, bool plain) {
     const int top = 64000;
     polygon_set s = small ? small_polygons(top) : large_polygons(top);
     long pixels = pixels_considered(s);
-    scene().buffers.use();
+    bind_target bound(scene().buffers.planes());
     cleardepth();
     if (!pass) {
         std::fill(depth1, depth1 + screen_bytes, 0);
@@ -289,13 +285,12 @@ bool make_demo_ball(shapetype& s) { return make_sphere(s, 8, 12, 20.0f); }  // a
 // timed frame for the peer.
 void capture_run() {
     frame_buffers buffers;
-    buffers.use();
     demo_replay replay(1);  // the capture keeps one list of polygons, in drawing order
     if (!replay.start("", make_demo_ball)) std::abort();
     polygon_frames discarded;
     for (int f = 0; f < run_settled + run_frames; ++f) {
         capturing = f < run_settled ? &discarded : &run_polygons;
-        replay.frame(run_input(f), [](shapetype& s) { plain::draw_shape(s, capture); });
+        replay.frame(buffers.planes(), run_input(f), [](shapetype& s) { plain::draw_shape(s, capture); });
         if (f >= run_settled) run_polygons.end_frame();
         discarded = polygon_frames();
     }
@@ -316,17 +311,16 @@ double cpu_seconds() { return seconds_of(CLOCK_PROCESS_CPUTIME_ID); }
 // spin, every ball moved, sorted and drawn, the copy) in seconds.
 std::vector<double> time_run(shape_drawer draw, int threads, double* cpu_per_frame = nullptr) {
     frame_buffers buffers;
-    buffers.use();
     demo_replay replay(threads);
     if (!replay.start("", make_demo_ball)) std::abort();
-    for (int f = 0; f < run_settled; ++f) replay.frame(run_input(f), draw);
+    for (int f = 0; f < run_settled; ++f) replay.frame(buffers.planes(), run_input(f), draw);
     std::vector<double> times;
     times.reserve(size_t(run_frames));
     const double cpu_start = cpu_seconds();
     for (int f = run_settled; f < run_settled + run_frames; ++f) {
         const mouse_input in = run_input(f);
         double start = now_seconds();
-        replay.frame(in, draw);
+        replay.frame(buffers.planes(), in, draw);
         times.push_back(now_seconds() - start);
     }
     if (cpu_per_frame) *cpu_per_frame = (cpu_seconds() - cpu_start) / run_frames;
@@ -631,8 +625,7 @@ int main(int argc, char** argv) {
     // The peers are forked now, before any thread exists, with the 16-ball
     // frame's polygons.
     ball_scene& demo = scene();
-    demo.buffers.use();
-    demo.replay.redraw([](shapetype& s) { plain::draw_shape(s, capture); }, numshapes);
+    demo.replay.redraw(demo.buffers.planes(), [](shapetype& s) { plain::draw_shape(s, capture); }, numshapes);
     captured.end_frame();
     llvmpipe_peer single(captured, 0), threaded(captured, -1);
 
@@ -664,7 +657,7 @@ int main(int argc, char** argv) {
     for (const auto& p : captured.polygons)
         frame_set.add(std::vector<pointtype<int16_t>>(&captured.corners[p.first], &captured.corners[p.first] + p.count));
     add("fill/frame_polygons", [](benchmark::State& s) {
-        scene().buffers.use();
+        bind_target bound(scene().buffers.planes());
         for (auto _ : s) {
             cleardepth();
             frame_set.draw(false);

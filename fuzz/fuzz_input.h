@@ -1,7 +1,7 @@
 // Shared pieces of the fuzz targets: a reader that takes fixed-width
 // little-endian fields from the front of the input (zero once it runs out),
-// and the three 64000-byte buffers, each its own heap block so that
-// AddressSanitizer sees any access beyond one.
+// and the three 64000-byte buffers (a draw_target: each plane its own heap
+// block, so that AddressSanitizer sees any access beyond one).
 #pragma once
 #include <bit>
 #include <cstddef>
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <quorvex/render/buffers.h>
+#include <quorvex/render/target.h>
 
 using namespace quorvex;
 
@@ -49,16 +50,17 @@ class fuzz_input {
     size_t pos_ = 0;
 };
 
-// Installs the frame and depth buffers once; later calls only clear them.
-FUZZ_CHECK inline void fresh_buffers() {
-    if (!vmem) {
-        vmem = new uint8_t[screen_bytes];
-        depth1 = new uint8_t[screen_bytes];
-        depth2 = new uint8_t[screen_bytes];
-    }
-    cleardepth();
-    cls();
+// The target every call draws into, bound to the fuzzing thread for good
+// on first use.
+inline draw_target& fuzz_target() {
+    static draw_target target;
+    static bind_target bound(target);
+    return target;
 }
+
+// Clears the fuzzing thread's frame and depth buffers (binding them first
+// on the first call).
+FUZZ_CHECK inline void fresh_buffers() { fuzz_target().clear(); }
 
 // A copy of the frame and depth buffers, to compare before and after a call.
 struct buffer_copy {

@@ -49,10 +49,6 @@ bool expected_polygon(pointtype<int16_t> position, const std::vector<pointtype<f
     }
     return true;
 }
-
-struct buffer_set {
-    uint8_t *frame = new uint8_t[screen_bytes], *high = new uint8_t[screen_bytes], *low = new uint8_t[screen_bytes];
-};
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,8 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     position.x = in.i16();
     position.y = in.i16();
     position.z = in.i16();
-    shading_range = in.i16();
-    light_direction.init(0, 0, 0, -10, -10, -2);
+    const int16_t range = in.i16();
+    vectortype<float> light;
+    light.init(0, 0, 0, -10, -10, -2);
     platetype plate;
     plate.colour = in.u8();
     std::vector<pointtype<float>> corners;
@@ -75,24 +72,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     plate.corner = pointers.data();
     plate.numcorners = static_cast<uint16_t>(corners.size());
 
-    // What the rules give, drawn by polygon3d into a second set of buffers.
-    static buffer_set expected;
-    std::swap(vmem, expected.frame);
-    std::swap(depth1, expected.high);
-    std::swap(depth2, expected.low);
-    fresh_buffers();
-    std::vector<pointtype<int16_t>> screen;
-    uint8_t colour = 0;
-    if (corners.size() >= 3 && expected_polygon(position, corners, screen, colour, plate.colour))
-        polygon3d(screen.data(), static_cast<int16_t>(screen.size()), colour);
-    std::swap(vmem, expected.frame);
-    std::swap(depth1, expected.high);
-    std::swap(depth2, expected.low);
+    // What the rules give, drawn by polygon3d into a second target.
+    draw_target& drawn = fuzz_target();
+    static draw_target expected;
+    {
+        bind_target bound(expected, light, range);
+        expected.clear();
+        std::vector<pointtype<int16_t>> screen;
+        uint8_t colour = 0;
+        if (corners.size() >= 3 && expected_polygon(position, corners, screen, colour, plate.colour))
+            polygon3d(screen.data(), static_cast<int16_t>(screen.size()), colour);
+    }
 
-    fresh_buffers();
+    bind_target bound(drawn, light, range);
+    drawn.clear();
     drawplate(position, plate);
-    if (std::memcmp(vmem, expected.frame, screen_bytes) != 0 || std::memcmp(depth1, expected.high, screen_bytes) != 0 ||
-        std::memcmp(depth2, expected.low, screen_bytes) != 0)
-        std::abort();
+    if (!(drawn == expected)) std::abort();
     return 0;
 }

@@ -17,6 +17,7 @@
 #include "encoders/png_writer.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/target.h>
 #include "s3d_info.h"
 #include "s3d_obj.h"
 #include <quorvex/shapes/shape_input.h>
@@ -197,23 +198,24 @@ outcome render(const command_line& a) {
     shapetype shape;
     if (outcome o = read_shape(file, shape); o.status) return o;
 
-    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
-    vmem = frame.data();
-    depth1 = high.data();
-    depth2 = low.data();
-    light_direction.init(0, 0, 0, light[0], light[1], light[2]);
-    shading_range = static_cast<int16_t>(range);
-    cleardepth();
-    cls();
-    shape.rotate(angles[0], angles[1], angles[2]);
-    shape.position.init(static_cast<int16_t>(position[0]), static_cast<int16_t>(position[1]),
-                        static_cast<int16_t>(position[2]));
-    shape.draw();
+    draw_target frame;
+    if (frame.empty()) {
+        shape.freeme();
+        return bad_input("cannot allocate the frame and depth buffers (3 x 64000 bytes)");
+    }
+    vectortype<float> lit;
+    lit.init(0, 0, 0, light[0], light[1], light[2]);
+    {
+        bind_target bound(frame, lit, static_cast<int16_t>(range));
+        shape.rotate(angles[0], angles[1], angles[2]);
+        shape.position.init(static_cast<int16_t>(position[0]), static_cast<int16_t>(position[1]),
+                            static_cast<int16_t>(position[2]));
+        shape.draw();
+    }
     shape.freeme();
-    vmem = depth1 = depth2 = nullptr;
 
     std::string error;
-    if (!write_frame_png(out, frame.data(), colours, int(scale), true, error)) return bad_input(out + ": " + error);
+    if (!write_frame_png(out, frame.colour(), colours, int(scale), true, error)) return bad_input(out + ": " + error);
     return ok();
 }
 

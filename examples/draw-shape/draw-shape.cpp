@@ -11,7 +11,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <vector>
 
 using namespace quorvex;
 
@@ -42,20 +41,23 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // 2. The renderer draws into the frame that vmem points at and tests
-    //    depths in depth1 (high bytes) and depth2 (low bytes).
-    std::vector<uint8_t> frame(screen_bytes), depth_high(screen_bytes), depth_low(screen_bytes);
-    vmem = frame.data();
-    depth1 = depth_high.data();
-    depth2 = depth_low.data();
-    cls();         // every pixel colour 0
-    cleardepth();  // every depth as far as it goes
+    // 2. A frame of palette indices and its 16-bit depths, cleared: every
+    //    pixel colour 0, every depth as far as it goes.
+    draw_target frame;
+    if (frame.empty()) {
+        std::fprintf(stderr, "draw-shape: cannot allocate the frame\n");
+        return 1;
+    }
 
-    // 3. Light, turn, place and draw.
-    light_direction.init(0, 0, 0, -10, -10, -2);
-    shape.rotate(angle[0], angle[1], angle[2]);
-    shape.position.init(160, 100, 256);  // column, row, depth
-    shape.draw();
+    // 3. Light, turn, place and draw, into the frame while it is bound.
+    vectortype<float> light;
+    light.init(0, 0, 0, -10, -10, -2);
+    {
+        bind_target bound(frame, light);
+        shape.rotate(angle[0], angle[1], angle[2]);
+        shape.position.init(160, 100, 256);  // column, row, depth
+        shape.draw();
+    }
     shape.freeme();
 
     // 4. The frame through the palette: 6-bit levels become 8-bit ones.
@@ -65,8 +67,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::fprintf(out, "P6\n%d %d\n255\n", screen_width, screen_height);
-    for (uint8_t index : frame) {
-        const colourtype& c = colours.colour[index];
+    for (int p = 0; p < screen_bytes; ++p) {
+        const colourtype& c = colours.colour[frame.colour()[p]];
         const uint8_t rgb[3] = {level_8bit(c.red), level_8bit(c.green), level_8bit(c.blue)};
         std::fwrite(rgb, 1, 3, out);
     }

@@ -1,6 +1,7 @@
 #include <quorvex/render/buffers.h>
 
 #include <cstring>
+#include <quorvex/error.h>
 #include <quorvex/machine/adapter.h>
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -14,11 +15,23 @@ constinit thread_local uint8_t* depth1 = nullptr;
 constinit thread_local uint8_t* depth2 = nullptr;
 constinit thread_local screen_box* drawn_area = nullptr;
 
-void cls() { std::memset(vmem, 0, screen_bytes); }
+bool target_ready() {
+    if (vmem && depth1 && depth2) [[likely]]
+        return true;
+    set_error({}, "no drawing target on this thread (quorvex::bind_target gives one)");
+    return false;
+}
 
-void update_screen() { std::memcpy(mcgamem, vmem, screen_bytes); }
+void cls() {
+    if (target_ready()) std::memset(vmem, 0, screen_bytes);
+}
+
+void update_screen() {
+    if (target_ready()) std::memcpy(mcgamem, vmem, screen_bytes);
+}
 
 void cleardepth() {
+    if (!target_ready()) return;
     std::memset(depth1, 0xFF, screen_bytes);
     std::memset(depth2, 0xFF, screen_bytes);
 }

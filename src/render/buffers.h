@@ -12,18 +12,27 @@ constexpr int screen_bytes = screen_width * screen_height;
 
 extern uint8_t* mcgamem;  // the display memory the frame is copied to
 // The buffers drawing goes to are each thread's own, so that two threads can
-// draw parts of one frame at once, each into buffers of its own.
+// draw parts of one frame at once, each into buffers of its own. A new
+// thread starts with all three null; render/target.h binds them.
 extern constinit thread_local uint8_t* vmem;    // off-screen frame of palette indices
 extern constinit thread_local uint8_t* depth1;  // high bytes of each pixel's depth
 extern constinit thread_local uint8_t* depth2;  // low bytes of each pixel's depth
 
-// Fills the frame with colour 0.
+// True when the calling thread has all three buffers. When it has not, it
+// leaves "no drawing target on this thread" in last_error() too: every call
+// that draws or clears checks this once and, without a target, returns
+// having drawn nothing.
+bool target_ready();
+
+// Fills the frame with colour 0 (nothing without a target).
 void cls();
-// Copies the frame to the display memory (the backend's present shows it).
+// Copies the frame to the display memory (the backend's present shows it;
+// nothing without a target).
 void update_screen();
-// Sets every depth to 65535 (nothing drawn yet).
+// Sets every depth to 65535, nothing drawn yet (nothing without a target).
 void cleardepth();
-// Depth of an on-screen pixel; callers keep 0 <= x <= 319, 0 <= y <= 199.
+// Depth of an on-screen pixel; callers keep 0 <= x <= 319, 0 <= y <= 199
+// and have a target: unlike the drawing calls this checks nothing.
 inline uint16_t readdepth(int16_t x, int16_t y) {
     uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
     return static_cast<uint16_t>(depth1[mempos] * 256 + depth2[mempos]);

@@ -7,8 +7,10 @@
 
 namespace quorvex {
 
-extern vectortype<float> light_direction;  // shading light; turned by the mouse
-// Shades a plate's colour spreads over: each thread's own, as the buffers are.
+// The shading light: one for every thread, unlike the buffers and the range.
+extern vectortype<float> light_direction;  // turned by the mouse
+// Shades a plate's colour spreads over: each thread's own, as the buffers
+// are; 32 on a new thread.
 extern constinit thread_local int16_t shading_range;
 extern uint16_t maxz;                       // far depth limit
 extern int16_t centerx;                     // screen centre column (not read)
@@ -30,6 +32,8 @@ inline normal_corners spanning_corners(uint16_t numcorners) {
 void drawplate(pointtype<int16_t> position, platetype plate);
 // drawplate for every plate of the shape in order, each corner of the shape
 // placed on the screen once for all the plates that share it.
+// Both draw into the calling thread's target (render/target.h), and nothing
+// when the thread has none.
 void drawplates(pointtype<int16_t> position, const shapetype& shape);
 
 }  // namespace quorvex

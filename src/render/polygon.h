@@ -1,8 +1,10 @@
 // Depth-tested filling of screen polygons and spans, and the 3D line.
 // Depths compare as unsigned 16-bit numbers; a pixel is drawn only where the
 // stored depth is strictly greater. Nothing outside columns 0-319 and rows
-// 0-199 is touched, whatever the coordinates. Defined in render/renderer.cpp
-// by the renderer the build chose.
+// 0-199 is touched, whatever the coordinates. Each call draws into the
+// calling thread's target (render/target.h) and draws nothing when the
+// thread has none. Defined in render/renderer.cpp by the renderer the build
+// chose.
 #pragma once
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>

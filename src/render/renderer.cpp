@@ -2,6 +2,7 @@
 // Each name goes to the renderer the build chose (QUORVEX_RENDERER): the
 // fast one where the compiler targets SSE2, else the plain one. Both give
 // the same pixels; the plain one is always built, as the yardstick.
+#include <quorvex/render/buffers.h>
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/render/plate.h>
 #include <quorvex/render/polygon.h>
@@ -26,22 +27,30 @@ int16_t centerx = 160;
 int16_t centery = 100;
 
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
-    chosen::XZline(x1, z1, x2, z2, drawy, colour);
+    if (target_ready()) chosen::XZline(x1, z1, x2, z2, drawy, colour);
 }
 
 void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
-    chosen::polygon3d(point, numpoints, colour);
+    if (target_ready()) chosen::polygon3d(point, numpoints, colour);
 }
 
 // There is one line, the plain renderer's: the fast one has none of its own.
 void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t z2, uint8_t colour) {
-    plain::line3d(x1, y1, z1, x2, y2, z2, colour);
+    if (target_ready()) plain::line3d(x1, y1, z1, x2, y2, z2, colour);
 }
 
-void drawplate(pointtype<int16_t> position, platetype plate) { chosen::drawplate(position, plate); }
+// Each entry point checks for a target once, not per pixel: a thread that
+// was never given one draws nothing instead of writing through null.
+void drawplate(pointtype<int16_t> position, platetype plate) {
+    if (target_ready()) chosen::drawplate(position, plate);
+}
 
-void drawplates(pointtype<int16_t> position, const shapetype& shape) { chosen::drawplates(position, shape); }
+void drawplates(pointtype<int16_t> position, const shapetype& shape) {
+    if (target_ready()) chosen::drawplates(position, shape);
+}
 
-void shapetype::draw() { chosen::draw_shape(*this); }
+void shapetype::draw() {
+    if (target_ready()) chosen::draw_shape(*this);
+}
 
 }  // namespace quorvex

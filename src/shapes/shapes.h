@@ -58,7 +58,9 @@ struct shapetype {
     void rotaround(pointtype<float> a, pointtype<float> b, float ang);
     void setcolour(uint8_t newcolour);
     // Sorts the plates nearest first and draws them at the projected position
-    // (defined by the renderer the build chose).
+    // (defined by the renderer the build chose). Into the calling thread's
+    // target (render/target.h); a thread without one draws nothing, and the
+    // plates keep their order.
     void draw();
     // Releases every array; counts become 0. Harmless on an empty shape.
     void freeme();

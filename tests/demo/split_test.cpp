@@ -3,8 +3,11 @@
 // one thread.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
@@ -13,6 +16,8 @@
 #include "datafiles.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/polygon.h>
+#include <quorvex/render/target.h>
 
 using namespace quorvex;
 using namespace tools;
@@ -20,51 +25,36 @@ using namespace app;
 
 namespace {
 
-struct buffers {
-    std::vector<uint8_t> frame = std::vector<uint8_t>(screen_bytes, 0), high = std::vector<uint8_t>(screen_bytes, 0xFF),
-                         low = high;
-    void use() {
-        vmem = frame.data();
-        depth1 = high.data();
-        depth2 = low.data();
-    }
-    void set(int x, int y, uint16_t depth, uint8_t colour) {
-        const size_t p = size_t(y * screen_width + x);
-        frame[p] = colour;
-        high[p] = uint8_t(depth >> 8);
-        low[p] = uint8_t(depth);
-    }
-    uint16_t depth(int x, int y) const {
-        const size_t p = size_t(y * screen_width + x);
-        return uint16_t(high[p] << 8 | low[p]);
-    }
-    uint8_t colour(int x, int y) const { return frame[size_t(y * screen_width + x)]; }
-    frame_planes planes() { return {frame.data(), high.data(), low.data()}; }
-    bool operator==(const buffers&) const = default;
-};
+void set(draw_target& t, int x, int y, uint16_t depth, uint8_t colour) {
+    const int p = y * screen_width + x;
+    t.colour()[p] = colour;
+    t.high()[p] = uint8_t(depth >> 8);
+    t.low()[p] = uint8_t(depth);
+}
 
-std::string first_difference(const buffers& a, const buffers& b) {
-    for (int p = 0; p < screen_bytes; ++p)
-        if (a.frame[size_t(p)] != b.frame[size_t(p)] || a.high[size_t(p)] != b.high[size_t(p)] ||
-            a.low[size_t(p)] != b.low[size_t(p)]) {
-            char text[120];
-            std::snprintf(text, sizeof text, "pixel (%d, %d): colour %d / %d, depth %d / %d", p % screen_width,
-                          p / screen_width, a.frame[size_t(p)], b.frame[size_t(p)], a.depth(p % screen_width, p / screen_width),
-                          b.depth(p % screen_width, p / screen_width));
-            return text;
-        }
+void copy(draw_target& into, const draw_target& from) {
+    std::memcpy(into.colour(), from.colour(), screen_bytes);
+    std::memcpy(into.high(), from.high(), screen_bytes);
+    std::memcpy(into.low(), from.low(), screen_bytes);
+}
+
+std::string first_difference(const draw_target& a, const draw_target& b) {
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x)
+            if (a.pixel(x, y) != b.pixel(x, y) || a.depth(x, y) != b.depth(x, y)) {
+                char text[120];
+                std::snprintf(text, sizeof text, "pixel (%d, %d): colour %d / %d, depth %d / %d", x, y, a.pixel(x, y),
+                              b.pixel(x, y), a.depth(x, y), b.depth(x, y));
+                return text;
+            }
     return "none";
 }
 
-struct kept_globals {
-    vectortype<float> light = light_direction;
-    int16_t range = shading_range;
-    ~kept_globals() {
-        vmem = depth1 = depth2 = nullptr;
-        light_direction = light;
-        shading_range = range;
-    }
-};
+pointtype<int16_t> pt(int x, int y, int z) {
+    pointtype<int16_t> p;
+    p.init(int16_t(x), int16_t(y), int16_t(z));
+    return p;
+}
 
 }  // namespace
 
@@ -73,7 +63,6 @@ struct kept_globals {
 // the box are reset to 65535, and nothing beyond a box of 16 columns or more
 // is touched.
 TEST(MergeFrame, TakesStrictlyNearerPixelsAndResetsTheOther) {
-    kept_globals kept;
     struct pixel_case {
         int x;
         uint16_t own, other;
@@ -87,16 +76,16 @@ TEST(MergeFrame, TakesStrictlyNearerPixelsAndResetsTheOther) {
         {25, 0x7FFF, 0x8000, false},
         {26, 65535, 0, true},
     };
-    buffers own, other;
+    draw_target own, other;
     for (const pixel_case& c : cases) {
-        own.set(c.x, 50, c.own, 1);
-        other.set(c.x, 50, c.other, 2);
+        set(own, c.x, 50, c.own, 1);
+        set(other, c.x, 50, c.other, 2);
     }
-    other.set(19, 50, 10, 3);  // just outside the box
-    other.set(40, 50, 10, 3);
+    set(other, 19, 50, 10, 3);  // just outside the box
+    set(other, 40, 50, 10, 3);
     merge_frame(own.planes(), other.planes(), screen_box{20, 39, 50, 50});
     for (const pixel_case& c : cases) {
-        EXPECT_EQ(own.colour(c.x, 50), c.taken ? 2 : 1) << "column " << c.x;
+        EXPECT_EQ(own.pixel(c.x, 50), c.taken ? 2 : 1) << "column " << c.x;
         EXPECT_EQ(own.depth(c.x, 50), c.taken ? c.other : c.own) << "column " << c.x;
     }
     for (int x = 20; x <= 39; ++x) EXPECT_EQ(other.depth(x, 50), 65535) << "column " << x;
@@ -109,17 +98,16 @@ TEST(MergeFrame, TakesStrictlyNearerPixelsAndResetsTheOther) {
 // Boxes narrower than the sixteen columns merged at once, at either edge
 // of the screen and on the last row, merge every pixel they hold.
 TEST(MergeFrame, NarrowBoxesAtTheScreenEdges) {
-    kept_globals kept;
     const screen_box boxes[] = {{0, 0, 0, 0}, {319, 319, 199, 199}, {310, 319, 0, 2}, {5, 7, 198, 199}};
     for (const screen_box& box : boxes) {
-        buffers own, other;
+        draw_target own, other;
         for (int y = box.top; y <= box.bottom; ++y)
-            for (int x = box.left; x <= box.right; ++x) other.set(x, y, uint16_t(100 + x), uint8_t(x));
+            for (int x = box.left; x <= box.right; ++x) set(other, x, y, uint16_t(100 + x), uint8_t(x));
         merge_frame(own.planes(), other.planes(), box);
         for (int y = box.top; y <= box.bottom; ++y)
             for (int x = box.left; x <= box.right; ++x) {
                 EXPECT_EQ(own.depth(x, y), 100 + x) << x << ", " << y;
-                EXPECT_EQ(own.colour(x, y), uint8_t(x)) << x << ", " << y;
+                EXPECT_EQ(own.pixel(x, y), uint8_t(x)) << x << ", " << y;
                 EXPECT_EQ(other.depth(x, y), 65535) << x << ", " << y;
             }
     }
@@ -129,14 +117,15 @@ TEST(MergeFrame, NarrowBoxesAtTheScreenEdges) {
 // all phases together merge as one call does.
 TEST(MergeFrame, RowPhasesShareOneMerge) {
     const screen_box box{30, 80, 11, 29};
-    buffers whole, own, other;
+    draw_target whole, own, other;
     for (int y = 0; y < screen_height; ++y)
         for (int x = 0; x < screen_width; ++x) {
-            whole.set(x, y, uint16_t(1000 + (x * 7 + y * 13) % 200), 1);
-            other.set(x, y, uint16_t(1000 + (x * 11 + y * 5) % 200), 2);
+            set(whole, x, y, uint16_t(1000 + (x * 7 + y * 13) % 200), 1);
+            set(other, x, y, uint16_t(1000 + (x * 11 + y * 5) % 200), 2);
         }
-    own = whole;
-    buffers other_copy = other;
+    copy(own, whole);
+    draw_target other_copy;
+    copy(other_copy, other);
     merge_frame(whole.planes(), other_copy.planes(), box);
 
     merge_frame(own.planes(), other.planes(), box, 1, 3);
@@ -168,20 +157,17 @@ TEST(SplitFrame, ThreadCountFromTheEnvironment) {
 // The demo's run drawn on four threads gives every frame and depth buffer
 // that one thread gives, while the balls are added, and with all sixteen out.
 TEST(SplitFrame, RunOnFourThreadsEqualsOneThread) {
-    kept_globals kept;
     auto make_ball = [](shapetype& s) { return make_sphere(s, 8, 12, 20.0f); };
     demo_replay one(1), four(4);
     ASSERT_TRUE(one.start("", make_ball));
     ASSERT_TRUE(four.start("", make_ball));
     ASSERT_NE(four.split(), nullptr);
-    buffers by_one, by_four;
+    draw_target by_one, by_four;
     int split_frames = 0;
     for (int f = 0; f < 400; ++f) {
         const mouse_input in{int8_t(f < 40 && f % 4 == 0 ? 1 : 0), int16_t(f % 7 - 3), int16_t(f % 5 - 2)};
-        by_one.use();
-        one.frame(in);
-        by_four.use();
-        four.frame(in);
+        one.frame(by_one.planes(), in);
+        four.frame(by_four.planes(), in);
         ASSERT_TRUE(by_one == by_four) << "frame " << f << ": " << first_difference(by_one, by_four);
         if (four.split()->last_parts() > 1) ++split_frames;
     }
@@ -192,8 +178,8 @@ TEST(SplitFrame, RunOnFourThreadsEqualsOneThread) {
 // Balls that lie exactly on one another tie at every pixel: the first ball
 // drawn keeps each one, whichever thread drew the others.
 TEST(SplitFrame, TiesBetweenThreadsGoToTheFirstBall) {
-    kept_globals kept;
-    light_direction.init(0, 0, 0, -10, -10, -2);
+    vectortype<float> light;
+    light.init(0, 0, 0, -10, -10, -2);
     auto make_state = [](demo_state& demo) {
         demo.numtodraw = 4;
         for (int16_t n = 0; n < demo.numtodraw; ++n) {
@@ -207,29 +193,70 @@ TEST(SplitFrame, TiesBetweenThreadsGoToTheFirstBall) {
     make_state(shared);
     split_frame split(4);
     ASSERT_EQ(split.threads(), 4);
-    buffers by_one, by_four;
+    auto step = [&shared](int n) { step_ball(shared.shape[n], shared.gravity, shared.ang, draw_ball); };
     bool split_seen = false;
     for (int f = 0; f < 6; ++f) {
-        by_one.use();
-        for (int16_t n = 0; n < sequential.numtodraw; ++n)
-            step_ball(sequential.shape[n], sequential.gravity, sequential.ang, draw_ball);
-        by_four.use();
-        split.step_balls(shared, draw_ball);
+        draw_target by_one, by_four;
+        {
+            bind_target bound(by_one, light);
+            for (int16_t n = 0; n < sequential.numtodraw; ++n)
+                step_ball(sequential.shape[n], sequential.gravity, sequential.ang, draw_ball);
+        }
+        {
+            bind_target bound(by_four, light);
+            split.run(shared.numtodraw, step);
+        }
         ASSERT_TRUE(by_one == by_four) << "frame " << f << ": " << first_difference(by_one, by_four);
         split_seen = split_seen || split.last_parts() > 1;
         // Every drawn pixel holds the first ball's shades (8 to 39).
-        for (int p = 0; p < screen_bytes; ++p)
-            if (by_four.high[size_t(p)] != 0xFF || by_four.low[size_t(p)] != 0xFF) {
-                ASSERT_LT(by_four.frame[size_t(p)], 40) << "frame " << f << ", pixel " << p;
-            }
-        std::fill(by_one.high.begin(), by_one.high.end(), 0xFF);
-        std::fill(by_one.low.begin(), by_one.low.end(), 0xFF);
-        by_four.high = by_one.high;
-        by_four.low = by_one.low;
+        for (int y = 0; y < screen_height; ++y)
+            for (int x = 0; x < screen_width; ++x)
+                if (by_four.depth(x, y) != 0xFFFF) {
+                    ASSERT_LT(by_four.pixel(x, y), 40) << "frame " << f << ", pixel " << x << ", " << y;
+                }
     }
     EXPECT_TRUE(split_seen);
     for (int16_t n = 0; n < 4; ++n) {
         sequential.shape[n].freeme();
         shared.shape[n].freeme();
+    }
+}
+
+// The split knows nothing of balls: any numbered drawing work, more items
+// than the demo has balls or fewer than it has threads, is done once per
+// item with a target bound, and leaves the frame one thread leaves. The
+// squares overlap, some at equal depths.
+TEST(SplitFrame, AnyNumberOfItemsDrawnAsOneThreadDraws) {
+    split_frame split(4);
+    for (int items : {0, 1, 3, 40}) {
+        std::vector<std::array<pointtype<int16_t>, 4>> squares;
+        for (int n = 0; n < items; ++n) {
+            const int x = (n * 37) % 280, y = (n * 23) % 160, z = 100 + (n % 5) * 10;
+            squares.push_back({pt(x, y, z), pt(x + 40, y, z + n % 3), pt(x + 40, y + 40, z), pt(x, y + 40, z + 1)});
+        }
+        std::vector<std::atomic<int>> calls(size_t(items) + 1);
+        std::atomic<bool> unbound{false};
+        auto draw = [&](int n) {
+            calls[size_t(n)]++;
+            if (!target_ready()) unbound = true;
+            polygon3d(squares[size_t(n)].data(), 4, uint8_t(n + 1));
+        };
+        draw_target by_one, shared;
+        {
+            bind_target bound(by_one);
+            for (int n = 0; n < items; ++n) draw(n);
+        }
+        for (auto& c : calls) c = 0;
+        for (int frame = 0; frame < 3; ++frame) {  // later frames cut by the times of the first
+            shared.clear();
+            bind_target bound(shared);
+            split.run(items, draw);
+            ASSERT_TRUE(by_one == shared) << items << " items, frame " << frame << ": " << first_difference(by_one, shared);
+        }
+        for (int n = 0; n < items; ++n) EXPECT_EQ(calls[size_t(n)], 3) << "item " << n;
+        EXPECT_FALSE(unbound);
+        if (items >= 4) {
+            EXPECT_GT(split.last_parts(), 1);
+        }
     }
 }

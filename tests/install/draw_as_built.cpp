@@ -13,6 +13,7 @@
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/target.h>
 #include <quorvex/shapes/shapes.h>
 
 using namespace quorvex;
@@ -29,21 +30,21 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "draw_as_built: cannot read %s or %s\n", argv[1], argv[2]);
         return 1;
     }
-    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
-    vmem = frame.data();
-    depth1 = high.data();
-    depth2 = low.data();
-    cls();
-    cleardepth();
-    light_direction.init(0, 0, 0, -10, -10, -2);
-    shape.rotate(std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr), std::strtof(argv[6], nullptr));
-    shape.position.init(160, 100, 256);
-    plain::draw_shape(shape);
+    draw_target frame;
+    vectortype<float> light;
+    light.init(0, 0, 0, -10, -10, -2);
+    {
+        bind_target bound(frame, light);
+        shape.rotate(std::strtof(argv[4], nullptr), std::strtof(argv[5], nullptr), std::strtof(argv[6], nullptr));
+        shape.position.init(160, 100, 256);
+        plain::draw_shape(shape);
+    }
     shape.freeme();
 
     std::string header = "P6\n320 200\n255\n";
     std::vector<uint8_t> ppm(header.begin(), header.end());
-    for (uint8_t index : frame) {
+    for (int p = 0; p < screen_bytes; ++p) {
+        const uint8_t index = frame.colour()[p];
         uint8_t rgb[3];
         palette_rgb(colours, index, rgb);
         ppm.insert(ppm.end(), rgb, rgb + 3);

@@ -22,6 +22,7 @@
 #include <quorvex/render/fast/hidden.h>
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/target.h>
 #include "temp_folder.h"
 
 using namespace quorvex;
@@ -32,14 +33,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// A frame buffer and a depth buffer that can be made the current ones.
+// A frame buffer and a depth buffer that can be bound, copied and compared.
 struct buffers {
     std::vector<uint8_t> frame = std::vector<uint8_t>(screen_bytes), high = frame, low = frame;
-    void use() {
-        vmem = frame.data();
-        depth1 = high.data();
-        depth2 = low.data();
-    }
+    frame_planes planes() { return {frame.data(), high.data(), low.data()}; }
     bool operator==(const buffers&) const = default;
 };
 
@@ -110,12 +107,15 @@ int cases_drawn = 0;
 
 // Runs the same drawing with the plain renderer and with the fast one,
 // each into buffers of its own that start alike (cleared, or with depths left
-// by a random scribble), and compares the results.
-template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scribbled, uint32_t seed) {
+// by a random scribble), with the light and shading range given, and
+// compares the results.
+template <class Draw>
+::testing::AssertionResult same_pixels(Draw draw, bool scribbled, uint32_t seed,
+                                       const vectortype<float>& light = light_direction,
+                                       int16_t range = shading_range) {
     buffers ours, theirs;
-    ours.use();
-    cleardepth();
-    cls();
+    std::fill(ours.high.begin(), ours.high.end(), 0xFF);
+    std::fill(ours.low.begin(), ours.low.end(), 0xFF);
     if (scribbled) {
         random_source r(seed);
         for (size_t p = 0; p < ours.frame.size(); ++p) {
@@ -126,11 +126,14 @@ template <class Draw> ::testing::AssertionResult same_pixels(Draw draw, bool scr
     }
     const buffers start = ours;
     theirs = ours;
-    theirs.use();
-    draw(true);
-    ours.use();
-    draw(false);
-    vmem = depth1 = depth2 = nullptr;
+    {
+        bind_target bound(theirs.planes(), light, range);
+        draw(true);
+    }
+    {
+        bind_target bound(ours.planes(), light, range);
+        draw(false);
+    }
     if (!(theirs == start)) ++cases_drawn;
     if (ours == theirs) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << "first difference (fast / plain) at " << first_difference(ours, theirs);
@@ -183,9 +186,9 @@ TEST(SamePixels, HiddenPolygonsChangeNothing) {
     for (int c = 0; c < 3000; ++c) {
         random_source r(uint32_t(30000 + c));
         buffers b;
-        b.use();
-        cleardepth();
-        cls();
+        std::fill(b.high.begin(), b.high.end(), 0xFF);
+        std::fill(b.low.begin(), b.low.end(), 0xFF);
+        bind_target bound(b.planes());
         int x0 = r.in(-20, 300), y0 = r.in(-20, 180), x1 = x0 + r.in(2, 60), y1 = y0 + r.in(2, 40);
         int depth = r.in(1, 5000);
         pointtype<int16_t> rectangle[] = {pt(x0, y0, depth), pt(x1, y0, depth), pt(x1, y1, depth), pt(x0, y1, depth)};
@@ -214,7 +217,6 @@ TEST(SamePixels, HiddenPolygonsChangeNothing) {
             plain::polygon3d(p.data(), static_cast<int16_t>(p.size()), 2);
             ASSERT_TRUE(b == before) << "case " << c << ": " << first_difference(b, before);
         }
-        vmem = depth1 = depth2 = nullptr;
     }
     EXPECT_GT(hidden, 100);
     EXPECT_GT(shown, 300);
@@ -232,9 +234,9 @@ TEST(SamePixels, HiddenAlongSharedEdges) {
     for (int c = 0; c < 200; ++c) {
         random_source r(uint32_t(50000 + c));
         buffers b;
-        b.use();
-        cleardepth();
-        cls();
+        std::fill(b.high.begin(), b.high.end(), 0xFF);
+        std::fill(b.low.begin(), b.low.end(), 0xFF);
+        bind_target bound(b.planes());
         const int columns = r.in(2, 6), rows = r.in(2, 6), step = r.in(3, 14);
         const int x0 = r.in(-10, 300 - columns * step), y0 = r.in(-5, 195 - rows * step);
         std::vector<pointtype<int16_t>> grid;
@@ -279,7 +281,6 @@ TEST(SamePixels, HiddenAlongSharedEdges) {
             for (auto& corner : p) corner.z = int16_t(corner.z + shift);
             moved_hidden += check(p, "turned");
         }
-        vmem = depth1 = depth2 = nullptr;
         if (HasFailure()) return;
     }
     // Nearly every farther copy is found hidden, not only those whose box is.
@@ -314,8 +315,6 @@ TEST(SamePixels, RandomSpans) {
 TEST(SamePixels, RandomPlates) {
     cases_drawn = 0;
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-    vectortype<float> saved_light = light_direction;
-    int16_t saved_range = shading_range;
     for (int c = 0; c < 400; ++c) {
         random_source r(uint32_t(9000 + c));
         struct plate_case {
@@ -349,18 +348,17 @@ TEST(SamePixels, RandomPlates) {
             p.plate.numcorners = static_cast<uint16_t>(corners);
             p.plate.colour = static_cast<uint8_t>(r.next());
         }
-        light_direction.init(0, 0, 0, float(r.in(-20, 20)), float(r.in(-20, 20)), float(r.in(-20, 20)));
-        shading_range = static_cast<int16_t>(r.in(1, 40));
+        vectortype<float> light;
+        light.init(0, 0, 0, float(r.in(-20, 20)), float(r.in(-20, 20)), float(r.in(-20, 20)));
+        const auto range = static_cast<int16_t>(r.in(1, 40));
         auto draw = [&](bool plain_renderer) {
             for (auto& p : plates) {
                 if (plain_renderer) plain::drawplate(p.position, p.plate);
                 else fast::drawplate(p.position, p.plate);
             }
         };
-        ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c))) << "case " << c;
+        ASSERT_TRUE(same_pixels(draw, c % 2 == 0, uint32_t(c), light, range)) << "case " << c;
     }
-    light_direction = saved_light;
-    shading_range = saved_range;
     maxz = 1024;
     EXPECT_GT(cases_drawn, 300) << "of 400 cases, most draw something";
 }
@@ -435,11 +433,8 @@ void compare_replays(const std::vector<headless::frame_input>& script,
     ASSERT_TRUE(theirs_run.start(shape_file, make_shape));
     buffers ours, theirs;
     for (size_t f = 0; f < script.size(); ++f) {
-        ours.use();
-        ours_run.frame(mouse_of(script[f]), [](shapetype& s) { fast::draw_shape(s); });
-        theirs.use();
-        theirs_run.frame(mouse_of(script[f]), [](shapetype& s) { plain::draw_shape(s); });
-        vmem = depth1 = depth2 = nullptr;
+        ours_run.frame(ours.planes(), mouse_of(script[f]), [](shapetype& s) { fast::draw_shape(s); });
+        theirs_run.frame(theirs.planes(), mouse_of(script[f]), [](shapetype& s) { plain::draw_shape(s); });
         ASSERT_TRUE(ours == theirs) << "frame " << f << ": " << first_difference(ours, theirs);
         if (library_frames) library_frames->push_back(ours.frame);
     }

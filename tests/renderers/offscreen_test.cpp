@@ -12,6 +12,7 @@
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/fast/fast.h>
 #include <quorvex/render/plain/plain.h>
+#include <quorvex/render/target.h>
 
 using namespace quorvex;
 
@@ -24,7 +25,6 @@ class Offscreen : public ::testing::Test {
         for (auto* set : {&ours_, &theirs_})
             for (auto& b : *set) b.assign(screen_bytes, 0);
     }
-    void TearDown() override { vmem = depth1 = depth2 = nullptr; }
 
     // Random depths (a quarter of them cleared) and colours in both sets.
     void scramble(std::mt19937& rng) {
@@ -37,16 +37,16 @@ class Offscreen : public ::testing::Test {
         }
         for (int k = 0; k < 3; ++k) theirs_[k] = ours_[k];
     }
-    void use(std::vector<uint8_t> (&set)[3]) {
-        vmem = set[0].data();
-        depth1 = set[1].data();
-        depth2 = set[2].data();
-    }
+    static frame_planes planes(std::vector<uint8_t> (&set)[3]) { return {set[0].data(), set[1].data(), set[2].data()}; }
     template <class Ours, class Theirs> ::testing::AssertionResult same(Ours draw_ours, Theirs draw_theirs) {
-        use(ours_);
-        draw_ours();
-        use(theirs_);
-        draw_theirs();
+        {
+            bind_target bound(planes(ours_));
+            draw_ours();
+        }
+        {
+            bind_target bound(planes(theirs_));
+            draw_theirs();
+        }
         const char* names[] = {"frame", "depth high bytes", "depth low bytes"};
         for (int k = 0; k < 3; ++k)
             for (size_t p = 0; p < ours_[k].size(); ++p)

@@ -1,32 +1,19 @@
-// Allocates the frame and depth buffers for a test and clears them.
+// A cleared frame and depth buffer bound for each test; the light and the
+// shading range are put back afterwards.
 #pragma once
 #include <gtest/gtest.h>
 
-#include <vector>
+#include <optional>
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/target.h>
 
 using namespace quorvex;
 
 class FrameTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        frame_.assign(screen_bytes, 0);
-        high_.assign(screen_bytes, 0);
-        low_.assign(screen_bytes, 0);
-        vmem = frame_.data();
-        depth1 = high_.data();
-        depth2 = low_.data();
-        cleardepth();
-        cls();
-        saved_light_ = light_direction;
-        saved_range_ = shading_range;
-    }
-    void TearDown() override {
-        vmem = depth1 = depth2 = nullptr;
-        light_direction = saved_light_;
-        shading_range = saved_range_;
-    }
+    void SetUp() override { bound_.emplace(target_, light_direction, shading_range); }
+    void TearDown() override { bound_.reset(); }
     static uint8_t pixel(int x, int y) { return vmem[y * screen_width + x]; }
     static int drawn_pixels() {
         int n = 0;
@@ -45,7 +32,6 @@ class FrameTest : public ::testing::Test {
     }
 
   private:
-    std::vector<uint8_t> frame_, high_, low_;
-    vectortype<float> saved_light_;
-    int16_t saved_range_ = 32;
+    draw_target target_;
+    std::optional<bind_target> bound_;
 };
