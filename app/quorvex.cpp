@@ -1,10 +1,13 @@
 #include "app/quorvex.h"
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <new>
 #include "app/split_frame.h"
+#include "app/thread_count.h"
 #include <quorvex/colour/palclass.h>
 #include <quorvex/files/bounded_read.h>
 #include <quorvex/files/files.h>
@@ -179,7 +182,9 @@ void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
         step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
         demo.shading[n] = shading_range;
     };
+    const auto balls_start = std::chrono::steady_clock::now();
     share_out(demo.split, demo.numtodraw, step);
+    demo.balls_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - balls_start).count();
 
     update_screen();
     platform::present();
@@ -199,8 +204,9 @@ void start_demo(demo_state& demo, vectortype<float>& light) {
 int8_t quorvex() {
     int8_t memgood = 1;
     demo_state demo;
-    split_frame split;
-    demo.split = &split;
+    // The helper threads start when the frames first want them.
+    frame_threads threads = frame_threads::for_demo();
+    std::unique_ptr<split_frame> split;
 
     const std::string shape_path = data_file(shape_file_name);
     for (auto& shape : demo.shape) memgood = static_cast<int8_t>(memgood & shape.load(shape_path.c_str()));
@@ -216,7 +222,10 @@ int8_t quorvex() {
         while (!kbhit()) {
             while (counter() == count) waittick();
             count = counter();
+            if (threads.now() > 1 && !split) split = std::make_unique<split_frame>(threads.now());
+            demo.split = threads.now() > 1 ? split.get() : nullptr;
             run_frame(demo, read_mouse());
+            threads.drawn(demo.balls_seconds);
         }
         while (kbhit()) getch();
     }

@@ -39,6 +39,8 @@ struct demo_state {
     // When set, the balls of a frame are shared out among its threads
     // (app/split_frame.h), with the same pixels.
     split_frame* split = nullptr;
+    // The wall time the last frame's balls took to move and draw.
+    double balls_seconds = 0.0;
 };
 
 // The demo's state before its first frame, its sixteen balls loaded: the

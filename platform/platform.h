@@ -36,5 +36,9 @@ int take_key();
 uint16_t ticks();
 // Sleeps until the tick counter is due to change; called while polling it.
 void wait_for_tick();
+// True when the ticks follow the clock, so that frames come one a tick;
+// false when each wait moves them on at once (a scripted run draws its
+// frames back to back).
+bool frames_paced();
 
 }  // namespace platform

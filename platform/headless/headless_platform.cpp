@@ -17,5 +17,6 @@ bool key_waiting() { return run::key_waiting(); }
 int take_key() { return run::take_key(); }
 uint16_t ticks() { return run::ticks(); }
 void wait_for_tick() { run::wait_for_tick(); }
+bool frames_paced() { return false; }
 
 }  // namespace platform

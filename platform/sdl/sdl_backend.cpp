@@ -791,4 +791,6 @@ void wait_for_tick() {
     std::this_thread::sleep_until(clock_origin() + std::chrono::nanoseconds(next));
 }
 
+bool frames_paced() { return true; }
+
 }  // namespace platform

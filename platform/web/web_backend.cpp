@@ -215,6 +215,8 @@ void wait_for_tick() {
     awake_since_ms = elapsed_ms();
 }
 
+bool frames_paced() { return !scripted; }
+
 }  // namespace platform
 
 namespace web {
