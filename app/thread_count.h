@@ -18,9 +18,9 @@ int default_threads();
 // to back (a recording) take default_threads() from the first. Paced frames,
 // one a tick, start on one thread: sixteen balls take well under a
 // millisecond of the 55 ms tick, and helpers would only cost processor time
-// waking and merging. Helpers come in once the balls take a fifth of a tick
-// for a few frames running, and go again once the frames have stayed short
-// for a few seconds. QUORVEX_THREADS fixes the count.
+// waking and merging. Helpers come in once the balls take a quarter of a
+// tick for a few frames running, and go again once the frames have stayed
+// short for a few seconds. QUORVEX_THREADS fixes the count.
 class frame_threads {
   public:
     // `most`: the threads that may be used; `paced`: one frame a tick.
@@ -37,9 +37,9 @@ class frame_threads {
     // Helpers come in after `frames_to_add` frames running over add_share
     // of a tick on one thread, and go after `frames_to_drop` frames whose
     // balls one thread would have drawn in drop_share of a tick.
-    static constexpr double add_share = 0.2;
+    static constexpr double add_share = 0.25;
     static constexpr int frames_to_add = 3;
-    static constexpr double drop_share = 0.05;
+    static constexpr double drop_share = 0.1;
     static constexpr int frames_to_drop = 91;  // five seconds
 
   private:

@@ -128,7 +128,9 @@ TEST(FrameThreads, PacedFramesStartOnOneThread) {
 // draw quickly.
 TEST(FrameThreads, HelpersFollowTheFramesTime) {
     frame_threads threads(3, true);
-    const double slow = 0.25 * tick, quick_on_one = 0.01 * tick;
+    const double slow = 1.2 * frame_threads::add_share * tick;
+    // On three threads: 1.2 and 0.6 times what is quick on one.
+    const double not_quick = 0.4 * frame_threads::drop_share * tick, quick_on_one = 0.2 * frame_threads::drop_share * tick;
     for (int f = 1; f < frame_threads::frames_to_add; ++f) threads.drawn(slow);
     threads.drawn(quick_on_one);
     for (int f = 1; f < frame_threads::frames_to_add; ++f) threads.drawn(slow);
@@ -136,11 +138,10 @@ TEST(FrameThreads, HelpersFollowTheFramesTime) {
     threads.drawn(slow);
     EXPECT_EQ(threads.now(), 3);
 
-    // On three threads a frame of 0.02 tick is 0.06 of one thread's: not quick.
-    for (int f = 0; f < 3 * frame_threads::frames_to_drop; ++f) threads.drawn(0.02 * tick);
+    for (int f = 0; f < 3 * frame_threads::frames_to_drop; ++f) threads.drawn(not_quick);
     EXPECT_EQ(threads.now(), 3);
     for (int f = 1; f < frame_threads::frames_to_drop; ++f) threads.drawn(quick_on_one);
-    threads.drawn(0.1 * tick);
+    threads.drawn(not_quick);
     for (int f = 1; f < frame_threads::frames_to_drop; ++f) threads.drawn(quick_on_one);
     EXPECT_EQ(threads.now(), 3) << "a slow frame starts the count again";
     threads.drawn(quick_on_one);
