@@ -58,7 +58,8 @@ const char* const render_usage =
     "                       0 (near) to 1024 (far); default 160 100 256\n"
     "  --angles XY XZ YZ    turn the shape first, in radians: x-y, then x-z, then y-z;\n"
     "                       default 0 0 0\n"
-    "  --light DX DY DZ     light direction; default -10 -10 -2, as the demo starts\n"
+    "  --light DX DY DZ     light direction, drawn at the demo's light's length (any\n"
+    "                       length but 0 0 0); default -10 -10 -2, as the demo starts\n"
     "  --shading-range N    shades each plate's colour spreads over, 1 to 256; default 32\n"
     "  --palette FILE       a palette file (768 bytes); default the demo's own colours\n"
     "  --scale N            picture N times 320x240, 1 to 16; default 1\n";
@@ -122,7 +123,8 @@ outcome examine_shape_file(const std::string& file, shape_info& info, std::vecto
     std::string error;
     if (!read_shape_input(file, shape_after_limit, bytes, more_after, error)) return bad_input(file + ": " + error);
     info = examine_shape(bytes);
-    if (more_after) info.fault = "more than " + std::to_string(shape_after_limit) + " bytes after the last plate record";
+    if (more_after && info.fault.ends_with("bytes after the last plate record"))
+        info.fault = "more than " + std::to_string(shape_after_limit) + " bytes after the last plate record";
     return ok();
 }
 
@@ -169,13 +171,16 @@ outcome render(const command_line& a) {
     for (auto [name, target] : {std::pair{"--angles", angles}, std::pair{"--light", light}})
         for (size_t i = 0; i < 3; ++i)
             if (outcome o = checked(real_number(a, name, target[i], i)); o.status) return o;
-    // The renderer measures the light's length as a 32-bit float; past the
-    // largest float there is no angle to any plate to shade by.
-    vectortype<float> light_vector;
-    light_vector.init(0, 0, 0, light[0], light[1], light[2]);
-    if (!std::isfinite(light_vector.length()))
+    // Only the light's direction counts: it is drawn at the length of the
+    // demo's light. The renderer takes the angle to each plate by the law of
+    // cosines in floats, which holds only while the light's length is near
+    // the plates' normals: far shorter or longer, rounding swamps the angle.
+    const double light_length = std::hypot(double(light[0]), double(light[1]), double(light[2]));
+    if (light_length == 0)
         return bad_args("--light: the direction " + a.value("--light", 0) + " " + a.value("--light", 1) + " " +
-                        a.value("--light", 2) + " is too long: its length must fit a 32-bit float");
+                        a.value("--light", 2) + " has no length: the shading needs a direction");
+    const double demo_light_length = std::hypot(10.0, 10.0, 2.0);
+    for (float& d : light) d = static_cast<float>(double(d) * (demo_light_length / light_length));
     if (outcome o = checked(whole_number(a, "--scale", 1, 16, scale)); o.status) return o;
     if (outcome o = checked(whole_number(a, "--shading-range", 1, 256, range)); o.status) return o;
 

@@ -1,6 +1,7 @@
 #include "s3d_info.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <quorvex/shapes/shapes.h>
@@ -64,6 +65,27 @@ std::string describe(const shape_fault& fault, const std::vector<uint8_t>& bytes
     }
 }
 
+// The first corner coordinate in the file that is no finite number: its
+// byte and what it is; false when every corner the file holds is finite.
+bool first_non_finite_corner(const std::vector<uint8_t>& bytes, const shape_info& info, size_t& offset,
+                             std::string& what) {
+    if (!info.has_counts || info.corners <= 0) return false;
+    for (size_t n = 0; n < size_t(info.corners); ++n)
+        for (size_t axis = 0; axis < 3; ++axis) {
+            const size_t at = 4 + 12 * n + 4 * axis;
+            if (at + 4 > bytes.size()) return false;
+            const uint32_t word = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
+                                  uint32_t(bytes[at + 3]) << 24;
+            const float v = std::bit_cast<float>(word);
+            if (std::isfinite(v)) continue;
+            offset = at;
+            what = "corner " + std::to_string(n) + ": " + "xyz"[axis] + " is " +
+                   (std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + ", not a finite number";
+            return true;
+        }
+    return false;
+}
+
 std::string number(float v) {
     if (!std::isfinite(v)) return "null";
     char text[32];
@@ -106,7 +128,16 @@ shape_info examine_shape(const std::vector<uint8_t>& bytes) {
     shapetype shape;
     size_t consumed = 0;
     shape_fault fault = load_shape_bytes(shape, bytes.data(), bytes.size(), &consumed);
-    if (fault.kind != shape_fault::none) {
+    // A corner that is no finite number has no place on the screen nor in
+    // the bounds: the file is not well-formed, whatever the loader says,
+    // when no fault comes before it.
+    size_t corner_at = 0;
+    std::string non_finite;
+    const size_t read_to = fault.kind != shape_fault::none ? fault.offset : consumed;
+    if (first_non_finite_corner(bytes, info, corner_at, non_finite) && corner_at < read_to) {
+        info.fault_offset = corner_at;
+        info.fault = non_finite;
+    } else if (fault.kind != shape_fault::none) {
         info.fault_offset = fault.offset;
         info.fault = describe(fault, bytes, info);
     } else if (consumed != bytes.size()) {

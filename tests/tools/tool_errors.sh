@@ -21,6 +21,12 @@ printf '\001\000\001\000' > index.s3d
 head -c 12 /dev/zero >> index.s3d
 printf '\001\003\000\000\000\000\000\007\000' >> index.s3d
 head -c 100 basics.plt > short.plt
+# Three corners, the x of the second (byte 16) not a number, and a triangle.
+printf '\003\000\001\000' > nan.s3d
+head -c 12 /dev/zero >> nan.s3d
+printf '\000\000\300\177' >> nan.s3d
+head -c 20 /dev/zero >> nan.s3d
+printf '\001\003\000\000\000\001\000\002\000' >> nan.s3d
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n' > good.obj
 printf 'v 0 0 0\nv 1 0 0\nf 1 2 5\n' > bad.obj
 printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 -9223372036854775808\n' > far.obj
@@ -84,6 +90,8 @@ expect . "trunc.s3d: byte 100: cut short" "$s3d" info trunc.s3d
 expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" info index.s3d --json
 expect . "folder: cannot read file" "$s3d" info folder
 expect . "trunc.s3d: byte 100: cut short" "$s3d" render trunc.s3d -o out.png
+expect . "nan.s3d: byte 16: corner 1: x is nan, not a finite number" "$s3d" info nan.s3d
+expect . "nan.s3d: byte 16: corner 1: x is nan, not a finite number" "$s3d" to-obj nan.s3d out.obj
 expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" render index.s3d -o out.png
 expect . "missing.s3d: cannot read file" "$s3d" render missing.s3d -o out.png
 expect . "short.plt: byte 100: " "$s3d" render good.s3d -o out.png --palette short.plt
@@ -108,7 +116,7 @@ expect . "--scale: \"0\" is not a whole number from 1 to 16" "$s3d" render good.
 expect . "--angles needs 3 values" "$s3d" render good.s3d -o out.png --angles 1 2
 expect . "--position: \"2000\"" "$s3d" render good.s3d -o out.png --position 1 2 2000
 expect . "--light: \"east\" is not a finite number" "$s3d" render good.s3d -o out.png --light east 0 0
-expect . "--light: the direction 3e38 3e38 3e38 is too long" "$s3d" render good.s3d -o out.png --light 3e38 3e38 3e38
+expect . "--light: the direction 0 -0 0 has no length" "$s3d" render good.s3d -o out.png --light 0 -0 0
 expect . "-o given twice" "$s3d" render good.s3d -o out.png -o out.png
 expect . "good.s3d: is the input file" "$s3d" render good.s3d -o good.s3d
 expect . "expected 2 files, got 1" "$s3d" from-obj good.obj

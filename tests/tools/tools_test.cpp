@@ -170,6 +170,50 @@ TEST(ShapeInfo, FirstFaultWithItsByteOffset) {
     }
 }
 
+// A corner that is no finite number makes the file not well-formed, named
+// by its number and axis at its byte, when no fault comes before it.
+TEST(ShapeInfo, NonFiniteCornersAreFaults) {
+    const float nan = std::nanf(""), inf = INFINITY;
+    auto with_corner = [](int16_t at, float x, float y, float z) {
+        shape_bytes s;
+        s.i16(3).i16(1);
+        for (int16_t n = 0; n < 3; ++n) n == at ? s.corner(x, y, z) : s.corner(float(n), 1, 2);
+        return s.plate(7, {0, 1, 2}).b;
+    };
+    std::vector<uint8_t> then_bad_index = with_corner(2, 0, 0, -inf);
+    then_bad_index.back() = 9;  // the plate's last index, after the corners
+    std::vector<uint8_t> cut_after = with_corner(0, nan, 0, 0);
+    cut_after.resize(4 + 12 + 5);
+    std::vector<uint8_t> cut_before = with_corner(1, 0, nan, 0);
+    cut_before.resize(4 + 12 + 2);
+
+    const struct {
+        std::vector<uint8_t> bytes;
+        size_t offset;
+        const char* what;
+    } cases[] = {
+        {with_corner(0, nan, 0, 0), 4, "corner 0: x is nan, not a finite number"},
+        {with_corner(1, 5, -nan, 0), 4 + 12 + 4, "corner 1: y is nan"},
+        {with_corner(2, 0, 0, inf), 4 + 24 + 8, "corner 2: z is inf"},
+        {with_corner(1, -inf, nan, 0), 4 + 12, "corner 1: x is -inf"},
+        {then_bad_index, 4 + 24 + 8, "corner 2: z is -inf"},
+        {cut_after, 4, "corner 0: x is nan"},
+        {cut_before, 4 + 12, "cut short"},
+    };
+    for (const auto& c : cases) {
+        const shape_info i = examine_shape(c.bytes);
+        EXPECT_FALSE(i.well_formed) << c.what;
+        EXPECT_EQ(i.fault_offset, c.offset) << c.what;
+        EXPECT_NE(i.fault.find(c.what), std::string::npos) << i.fault;
+        EXPECT_EQ(info_text("n.s3d", i).find("bounds"), std::string::npos) << "no bounds without every corner";
+    }
+    // The largest finite floats are corners like any other.
+    const shape_info big = examine_shape(with_corner(1, 3.4e38f, -3.4e38f, 0));
+    EXPECT_TRUE(big.well_formed) << big.fault;
+    EXPECT_EQ(big.max[0], 3.4e38f);
+    EXPECT_EQ(big.min[1], -3.4e38f);
+}
+
 TEST(DataSearch, CurrentFolderThenQuorvexDataThenInstalledFolder) {
     const fs::path root = fresh_dir("search");
     const fs::path here = root / "here", data = root / "data", installed = root / "installed";
