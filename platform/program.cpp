@@ -58,10 +58,12 @@ int quota_processors(int64_t quota, int64_t period) {
 // /proc files are read whole up to a bound.
 std::string read_start(const std::string& path, size_t most = 4096) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) return {};
-    std::string text(most, '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
+    std::string text;
+    char block[4096];
+    while (in && text.size() < most) {
+        in.read(block, static_cast<std::streamsize>(std::min(sizeof block, most - text.size())));
+        text.append(block, static_cast<size_t>(in.gcount()));
+    }
     return text;
 }
 
@@ -188,8 +190,6 @@ int cgroup_quota_processors(std::string_view cgroups, std::string_view mountinfo
 }
 
 namespace {
-constexpr size_t proc_file_bytes = size_t(4) << 20;
-
 // The processors of the affinity mask; 0 when it cannot be read.
 int affinity_processors() {
 #ifdef QUORVEX_LINUX_PROCESSORS
@@ -214,6 +214,7 @@ int usable_processors() {
     if (usable == 0) usable = static_cast<int>(std::min(std::thread::hardware_concurrency(), 1u << 20));
     if (usable == 0) usable = 1;
 #ifdef QUORVEX_LINUX_PROCESSORS
+    constexpr size_t proc_file_bytes = size_t(4) << 20;
     const int quota = cgroup_quota_processors(read_start("/proc/self/cgroup", proc_file_bytes),
                                               read_start("/proc/self/mountinfo", proc_file_bytes));
     if (quota > 0) usable = std::min(usable, quota);
