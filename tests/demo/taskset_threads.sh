@@ -4,12 +4,10 @@
 # sets it; and a recording pinned to one processor has the same frames.
 # usage: taskset_threads.sh THREAD_PROBE QUORVEX_RECORD DATA_FOLDER
 set -euo pipefail
-probe=$(realpath "$1")
-record=$(realpath "$2")
-export QUORVEX_DATA=$(realpath "$3")
+source "$(dirname "$0")/../support/common.sh"
+absolute probe="$1" record="$2" data="$3"
+export QUORVEX_DATA=$data
 unset QUORVEX_THREADS
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
 cd "$work"
 command -v taskset > /dev/null || { echo "no taskset here"; exit 77; }
 
@@ -18,15 +16,11 @@ allowed=$(taskset -pc $$ | sed 's/.*: //' | tr ',' '\n' |
   awk -F- '{ last = NF > 1 ? $2 : $1; for (c = $1; c <= last; ++c) print c }')
 first=$(echo "$allowed" | sed -n 1p)
 second=$(echo "$allowed" | sed -n 2p)
-fails=0
 expect() {  # expect WANT COMMAND...
   local want=$1 got
   shift
   got=$("$@")
-  if [ "$got" != "$want" ]; then
-    echo "FAIL: $*: '$got', wanted '$want'"
-    fails=$((fails + 1))
-  fi
+  [ "$got" = "$want" ] || fail "$*: '$got', wanted '$want'"
 }
 expect "usable 1 default 1 recorder 1" taskset -c "$first" "$probe"
 expect "usable 1 default 3 recorder 3" env QUORVEX_THREADS=3 taskset -c "$first" "$probe"
@@ -36,6 +30,6 @@ fi
 
 "$record" --frames 300 --raw free.raw
 taskset -c "$first" "$record" --frames 300 --raw pinned.raw
-cmp free.raw pinned.raw || { echo "FAIL: the pinned recording differs"; fails=$((fails + 1)); }
-[ "$fails" -eq 0 ] && echo "thread counts under taskset: as expected"
-exit "$fails"
+cmp -s free.raw pinned.raw || fail "the pinned recording differs"
+[ "$failures" -eq 0 ] && echo "thread counts under taskset: as expected"
+exit "$failures"

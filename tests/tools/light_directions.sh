@@ -7,16 +7,14 @@
 # refused with one line and status 2, writing nothing.
 # usage: light_directions.sh S3D
 set -uo pipefail
-s3d=$(realpath "$1")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+source "$(dirname "$0")/../support/common.sh"
+absolute s3d="$1"
 cd "$work"
 "$s3d" sphere ball.s3d || exit 1
 "$s3d" render ball.s3d -o default.png || exit 1
 "$s3d" render ball.s3d -o other.png --light 1 2 3 || exit 1
-cmp -s default.png other.png && { echo "FAIL: the light's direction changes nothing"; exit 1; }
+cmp -s default.png other.png && { fail "the light's direction changes nothing"; exit 1; }
 
-failures=0
 #     picture  direction
 while read -r want dx dy dz; do
   rm -f out.png
@@ -25,13 +23,11 @@ while read -r want dx dy dz; do
   case $want in
     refused)
       if [ "$status" -ne 2 ] || [ "$(wc -l < err)" -ne 1 ] || ! grep -q 'has no length' err || [ -e out.png ]; then
-        echo "FAIL: --light $dx $dy $dz: status $status, $(wc -l < err) lines, output $([ -e out.png ] && echo written || echo none), wanted a refusal"
-        failures=$((failures + 1))
+        fail "--light $dx $dy $dz: status $status, $(wc -l < err) lines, output $([ -e out.png ] && echo written || echo none), wanted a refusal"
       fi ;;
     *)
       if [ "$status" -ne 0 ] || ! cmp -s out.png "$want.png"; then
-        echo "FAIL: --light $dx $dy $dz: status $status, not the $want picture"
-        failures=$((failures + 1))
+        fail "--light $dx $dy $dz: status $status, not the $want picture"
       fi ;;
   esac
 done << 'TABLE'
