@@ -31,8 +31,10 @@ BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_ena
 bench: build
 	@cd $(BUILD) && bench/quorvex_bench $(BENCH_ARGS)
 
-# The web edition in $(WEB_BUILD): index.html, quorvex.js, quorvex.wasm and
-# the data package. `make serve` shows it at http://127.0.0.1:8000/.
+# The web edition in $(WEB_BUILD): index.html, quorvex.js, quorvex.wasm, the
+# data package, the app's manifest, icons and service worker, and compressed
+# copies (.gz, .br). `make serve` shows it at http://127.0.0.1:8000/, sending
+# the compressed copies to the browsers that take them.
 WEB_BUILD ?= build-web
 PORT ?= 8000
 setup-web:
@@ -42,8 +44,7 @@ web: build setup-web
 	@scripts/build-web.sh . $(BUILD) $(WEB_BUILD) $(JOBS)
 
 serve: web
-	@echo "http://127.0.0.1:$(PORT)/"
-	@python3 -m http.server --bind 127.0.0.1 --directory $(WEB_BUILD) $(PORT)
+	@python3 scripts/serve-web.py $(WEB_BUILD) $(PORT)
 
 # The browser tests alone (label web); `make test` leaves them out.
 test-web: build setup-web

@@ -1,11 +1,15 @@
-# The web edition: build-web/ with index.html, quorvex.js, quorvex.wasm and
-# the data package (quorvex.data, loaded by quorvex-data.js). Configured by
-# `make web` with emcmake; QUORVEX_DATA_DIR names the native build whose
-# generators made SPHERE2.S3D and basics.plt.
+# The web edition: build-web/ with index.html, quorvex.js, quorvex.wasm, the
+# data package (quorvex.data, loaded by quorvex-data.js), the app's manifest,
+# icons and service worker, and compressed copies of each for the server.
+# Configured by `make web` with emcmake; QUORVEX_DATA_DIR names the native
+# build whose generators made SPHERE2.S3D and basics.plt, and whose recorder
+# draws the frame the icons are made from.
 set(QUORVEX_DATA_DIR "" CACHE PATH "Folder holding SPHERE2.S3D and basics.plt (a native build)")
-if(NOT EXISTS "${QUORVEX_DATA_DIR}/SPHERE2.S3D" OR NOT EXISTS "${QUORVEX_DATA_DIR}/basics.plt")
-  message(FATAL_ERROR "QUORVEX_DATA_DIR must name a native build holding SPHERE2.S3D and basics.plt")
+if(NOT EXISTS "${QUORVEX_DATA_DIR}/SPHERE2.S3D" OR NOT EXISTS "${QUORVEX_DATA_DIR}/basics.plt"
+   OR NOT EXISTS "${QUORVEX_DATA_DIR}/quorvex-record")
+  message(FATAL_ERROR "QUORVEX_DATA_DIR must name a native build holding SPHERE2.S3D, basics.plt and quorvex-record")
 endif()
+find_program(QUORVEX_CONVERT convert REQUIRED)  # ImageMagick, for the icons
 
 add_executable(quorvex-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
 target_link_libraries(quorvex-web PRIVATE quorvex_app quorvex_web_backend)
@@ -19,7 +23,7 @@ set(web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
 target_link_options(quorvex-web PRIVATE
   -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sFORCE_FILESYSTEM=1 -sINITIAL_MEMORY=16MB
   -sMALLOC=emmalloc  # the small allocator: the demo allocates only at start
-  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_frame_cost,_quorvex_web_heap_in_use -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_input,_quorvex_web_frame_cost,_quorvex_web_heap_in_use -sEXPORTED_RUNTIME_METHODS=ccall
   --js-library ${web_library})
 set_property(TARGET quorvex-web APPEND PROPERTY LINK_DEPENDS ${web_library})
 
@@ -32,8 +36,21 @@ add_custom_command(
   DEPENDS ${QUORVEX_DATA_DIR}/SPHERE2.S3D ${QUORVEX_DATA_DIR}/basics.plt
   WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
   COMMENT "Packing SPHERE2.S3D and basics.plt")
+set(web ${PROJECT_SOURCE_DIR}/web)
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/index.html
-  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/web/index.html ${CMAKE_BINARY_DIR}/index.html
-  DEPENDS ${CMAKE_SOURCE_DIR}/web/index.html)
-add_custom_target(quorvex_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/quorvex.data)
+  OUTPUT ${CMAKE_BINARY_DIR}/favicon.ico ${CMAKE_BINARY_DIR}/icon-180.png ${CMAKE_BINARY_DIR}/icon-192.png
+         ${CMAKE_BINARY_DIR}/icon-512.png
+  COMMAND ${CMAKE_COMMAND} -E env CONVERT=${QUORVEX_CONVERT} ${web}/icons.sh ${QUORVEX_DATA_DIR} ${CMAKE_BINARY_DIR}
+  DEPENDS ${web}/icons.sh ${QUORVEX_DATA_DIR}/quorvex-record ${QUORVEX_DATA_DIR}/SPHERE2.S3D
+          ${QUORVEX_DATA_DIR}/basics.plt
+  COMMENT "Drawing the icons from a frame of the demo")
+# Last: the page (with the files' sizes), the manifest, the service worker
+# (named after a hash of every file it keeps) and the compressed copies.
+add_custom_command(
+  OUTPUT ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/quorvex.webmanifest
+  COMMAND python3 ${web}/seal.py ${web} ${CMAKE_BINARY_DIR}
+  DEPENDS quorvex-web ${CMAKE_BINARY_DIR}/quorvex.data ${CMAKE_BINARY_DIR}/quorvex-data.js
+          ${CMAKE_BINARY_DIR}/favicon.ico ${CMAKE_BINARY_DIR}/icon-192.png
+          ${web}/seal.py ${web}/index.html ${web}/sw.js ${web}/quorvex.webmanifest
+  COMMENT "Sealing the web edition")
+add_custom_target(quorvex_web_page ALL DEPENDS ${CMAKE_BINARY_DIR}/index.html)

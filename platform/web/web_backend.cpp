@@ -244,6 +244,17 @@ bool start_run(const char* script, int frames) {
 
 extern "C" {
 
+// Input from the page's own controls (touch gestures, its buttons): motion
+// as mouse counts, buttons pressed as the mouse reports them (1 left, 2
+// right), and a key when KEY is not 0. Ignored while no run is shown.
+EMSCRIPTEN_KEEPALIVE void quorvex_web_input(int dx, int dy, int pressed, int key) {
+    if (scripted || !display_open) return;
+    motion_x += dx;
+    motion_y += dy;
+    pressed_since |= static_cast<uint8_t>(pressed & 7);
+    if (key) keys.push_back(key);
+}
+
 // Milliseconds of work per frame shown since the last call (0 before a
 // frame). The page calls it between frames, while the demo waits.
 EMSCRIPTEN_KEEPALIVE double quorvex_web_frame_cost() {
