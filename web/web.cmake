@@ -47,7 +47,10 @@ add_custom_command(
 # Last: the page (with the files' sizes), the manifest, the service worker
 # (named after a hash of every file it keeps) and the compressed copies.
 add_custom_command(
-  OUTPUT ${CMAKE_BINARY_DIR}/index.html ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/quorvex.webmanifest
+  OUTPUT ${CMAKE_BINARY_DIR}/index.html
+  # Not outputs: make would touch them after, and the server would take
+  # their compressed copies for stale ones.
+  BYPRODUCTS ${CMAKE_BINARY_DIR}/sw.js ${CMAKE_BINARY_DIR}/quorvex.webmanifest
   COMMAND python3 ${web}/seal.py ${web} ${CMAKE_BINARY_DIR}
   DEPENDS quorvex-web ${CMAKE_BINARY_DIR}/quorvex.data ${CMAKE_BINARY_DIR}/quorvex-data.js
           ${CMAKE_BINARY_DIR}/favicon.ico ${CMAKE_BINARY_DIR}/icon-192.png

@@ -1,50 +1,88 @@
 // Drives Debian's Chromium (headless) on the web edition, served from a
-// folder on 127.0.0.1.
+// folder on 127.0.0.1 by scripts/serve-web.py (what `make serve` runs).
 //   frames SITE HASHES N   test mode: N scripted frames (SITE/input.txt)
 //                          must hash, frame by frame, to the lines of HASHES
-//   page SITE SHOT         normal mode: the canvas shows the running demo at
-//                          4:3, sharp; clicks lock the pointer and take
-//                          balls away and add them; a key ends it, "Start again" restarts
-//                          it; the screenshot is written to SHOT; a
-//                          hundred short runs leave the heap as it was
+//   page SITE SHOT         a desktop with a mouse: the running demo at 4:3,
+//                          sharp (the screenshot written to SHOT); what a
+//                          first visit fetches, compressed; the click that
+//                          locks the pointer, right clicks and left ones;
+//                          the mouse steering the light; keys that do not end
+//                          the demo (modifiers, F for full screen), one that
+//                          does, the last frame dimmed, "Start again", a
+//                          hundred restarts with a flat heap; the progress
+//                          line on a slow network
+//   touch SITE SHOT        a phone (375x667 at scale 3, touch): the controls
+//                          line and buttons, taps and two-finger taps, the
+//                          buttons, a drag steering the light, a swipe that
+//                          stays on the page, full screen and the end button
+//   layout SITE            the picture at 4:3 inside the window at every size,
+//                          still when the line under it changes, and in full
+//                          screen with black bars, back in place after it
 //   faults SITES           each SITES/<case>/ holds a site and expected.txt,
-//                          the lines the page must report (the desktop
-//                          demo's messages), or a sentence the page must
-//                          say; init.js, when there, runs before the page
+//                          the lines the page must show (a start failure's
+//                          sentence, or the desktop demo's messages);
+//                          init.js runs before the page, query.txt is added
+//                          to its address, abort.txt / stall.txt name a file
+//                          whose fetch fails / never answers
+//   offline SITE WEB       installable (manifest, service worker, icons); a
+//                          second visit with the server gone runs the demo; a
+//                          new build (WEB sealed again, changed) replaces the
+//                          kept copy
+//   serve SITE             the server: compressed copies with their headers
 import { chromium } from 'playwright-core';
+import { spawn, execFileSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
-import { mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync } from 'node:fs';
-import { createServer } from 'node:http';
+import { cpSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync, existsSync, utimesSync, statSync } from 'node:fs';
+import { request } from 'node:http';
 import { tmpdir } from 'node:os';
-import { extname, join, normalize } from 'node:path';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { brotliDecompressSync, gunzipSync } from 'node:zlib';
 
 const [mode, ...args] = process.argv.slice(2);
-const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
-                '.data': 'application/octet-stream', '.txt': 'text/plain' };
+const source = join(dirname(fileURLToPath(import.meta.url)), '..', '..');
+const server_script = join(source, 'scripts', 'serve-web.py');
 
 function fail(message) {
   console.error('FAIL: ' + message);
   process.exitCode = 1;
 }
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// A static server for one folder, on a free port of 127.0.0.1.
-async function serve(root) {
-  const server = createServer((req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, 'http://x').pathname)).replace(/^\/+/, '');
-    const file = join(root, path || 'index.html');
-    if (!file.startsWith(root) || !existsSync(file)) {
-      res.writeHead(404).end();
-      return;
-    }
-    res.writeHead(200, { 'Content-Type': types[extname(file)] || 'application/octet-stream' });
-    res.end(readFileSync(file));
+// scripts/serve-web.py on ROOT, on a free port unless one is given. Its log
+// (one line a request: status, body bytes, coding) is kept for the test.
+async function serve(root, port = 0) {
+  const child = spawn('python3', [server_script, root, String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
+  const log = [];
+  let rest = '';
+  child.stderr.on('data', (d) => {
+    rest += d;
+    const lines = rest.split('\n');
+    rest = lines.pop();
+    log.push(...lines);
   });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return { server, url: `http://127.0.0.1:${server.address().port}/` };
+  const url = await new Promise((resolve, reject) => {
+    let out = '';
+    child.stdout.on('data', (d) => {
+      out += d;
+      if (out.includes('\n')) resolve(out.split('\n')[0].trim());
+    });
+    child.on('exit', (code) => reject(new Error(`serve-web.py exited with ${code}: ${log.join('\n')}${rest}`)));
+  });
+  const exited = new Promise((resolve) => child.on('exit', resolve));
+  const close = () => {
+    child.kill();
+    return exited;
+  };
+  return { url, log, close, port: Number(new URL(url).port) };
 }
 
+// The requests of a server's log: { path, status, bytes, coding }.
+const requests = (log) => log.map((l) => /"(\w+) (\S+) HTTP\/[\d.]+" (\d+) (\d+) (\S+)$/.exec(l)).filter(Boolean)
+  .map((m) => ({ method: m[1], path: m[2], status: Number(m[3]), bytes: Number(m[4]), coding: m[5] }));
+
 // Chromium with a fresh profile; its sandbox stays on unless we are root.
-async function browser() {
+async function browser(options = {}) {
   const profile = mkdtempSync(join(tmpdir(), 'quorvex-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: '/usr/bin/chromium',
@@ -53,13 +91,15 @@ async function browser() {
     viewport: { width: 1000, height: 800 },
     args: ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
            '--disable-component-update', '--disable-sync'],
+    ...options,
   });
   const close = async () => { await context.close(); rmSync(profile, { recursive: true, force: true }); };
   return { context, close };
 }
+const phone = { viewport: { width: 375, height: 667 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 
 async function open(context, url) {
-  const page = await context.newPage();
+  const page = context.pages()[0] || await context.newPage();
   const console_lines = [];
   page.on('console', (m) => console_lines.push(m.type() + ': ' + m.text()));
   page.on('pageerror', (e) => console_lines.push('pageerror: ' + e.message));
@@ -68,16 +108,21 @@ async function open(context, url) {
 }
 
 const settled = (page, ms = 60000) =>
-  page.waitForFunction(() => window.quorvex && ['ended', 'failed', 'refused'].includes(window.quorvex.state),
+  page.waitForFunction(() => window.quorvex && ['ended', 'failed'].includes(window.quorvex.state),
                        null, { timeout: ms });
+const running = (page, frames = 10, ms = 20000) =>
+  page.waitForFunction((n) => window.quorvex && window.quorvex.state === 'running' && window.quorvex.frames_seen >= n,
+                       frames, { timeout: ms });
+const state = (page) => page.evaluate(() => window.quorvex.state);
+const note_text = (page) => page.locator('#note').innerText();
 
 async function frames_mode(site, hashes_file, count) {
   const expected = readFileSync(hashes_file, 'utf8').split('\n').filter(Boolean).map((l) => l.split(/\s+/)[0]);
   count = Number(count);
-  const { server, url } = await serve(site);
+  const server = await serve(site);
   const { context, close } = await browser();
   try {
-    const { page, console_lines } = await open(context, url + `?frames=${count}&input=input.txt`);
+    const { page, console_lines } = await open(context, server.url + `?frames=${count}&input=input.txt`);
     await settled(page, 120000);
     const run = await page.evaluate(() => {
       const q = window.quorvex;
@@ -103,7 +148,7 @@ async function frames_mode(site, hashes_file, count) {
     console.log(`test run: ${(run.run_ms / count).toFixed(3)} ms a frame back to back (${run.run_ms.toFixed(0)} ms in all)`);
   } finally {
     await close();
-    server.close();
+    await server.close();
   }
 }
 
@@ -112,10 +157,53 @@ const canvas_pixels = (page) => page.evaluate(() => {
   const c = document.getElementById('canvas');
   return Array.from(c.getContext('2d').getImageData(0, 0, 320, 200).data);
 });
+const lit = (page) => canvas_pixels(page).then((p) => {
+  let n = 0;
+  for (let i = 0; i < p.length; i += 4) if (p[i] | p[i + 1] | p[i + 2]) ++n;
+  return n;
+});
+
+// Which side of the balls the light is on, over ten frames a tenth of a
+// second apart: the mean change in brightness from each lit pixel to the
+// lit pixel three to its right (x) and three below it (y). Negative x: lit
+// from the left.
+const light_side = (page) => page.evaluate(async () => {
+  const g = document.getElementById('canvas').getContext('2d');
+  let gx = 0, gy = 0, n = 0;
+  for (let f = 0; f < 10; ++f) {
+    const d = g.getImageData(0, 0, 320, 200).data;
+    const lum = (i) => d[i] * 0.3 + d[i + 1] * 0.59 + d[i + 2] * 0.11;
+    for (let y = 0; y < 197; ++y)
+      for (let x = 0; x < 317; ++x) {
+        const i = (y * 320 + x) * 4, l = lum(i), r = lum(i + 12), b = lum(i + 320 * 12);
+        if (!l || !r || !b) continue;
+        gx += r - l;
+        gy += b - l;
+        ++n;
+      }
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  return { x: gx / n, y: gy / n, n };
+});
+const side_text = (s) => `(${s.x.toFixed(2)}, ${s.y.toFixed(2)})`;
+
+// Steering by MOVE (which turns the light by half a turn sideways) must take
+// the light from one side of the balls to the other; with no move it stays.
+async function check_steering(page, what, move) {
+  const before = await light_side(page), still = await light_side(page);
+  await move();
+  await page.waitForTimeout(200);
+  const after = await light_side(page);
+  if (!(Math.sign(before.x) === Math.sign(still.x) && Math.abs(before.x) > 1))
+    fail(`${what}: the light's side is not steady with no input: ${side_text(before)} then ${side_text(still)}`);
+  if (!(Math.sign(after.x) !== Math.sign(before.x) && Math.abs(after.x - before.x) > 2))
+    fail(`${what}: the light did not swing round: ${side_text(before)} before, ${side_text(after)} after`);
+  else console.log(`${what}: the light swung from ${side_text(before)} to ${side_text(after)} (steady at ${side_text(still)} with no input)`);
+}
 
 // Samples the screenshot at the centre of each frame pixel of the canvas box.
-async function sample_screenshot(page, png, box) {
-  return page.evaluate(async ([b64, box]) => {
+async function sample_screenshot(page, png, box, scale = 1) {
+  return page.evaluate(async ([b64, box, scale]) => {
     const img = new Image();
     img.src = 'data:image/png;base64,' + b64;
     await img.decode();
@@ -125,19 +213,32 @@ async function sample_screenshot(page, png, box) {
     const g = c.getContext('2d');
     g.drawImage(img, 0, 0);
     const all = g.getImageData(0, 0, img.width, img.height).data;
+    const at = (x, y) => {
+      const i = (Math.floor(y * scale) * img.width + Math.floor(x * scale)) * 4;
+      return [all[i], all[i + 1], all[i + 2]];
+    };
     const out = [];
     for (let y = 0; y < 200; ++y)
-      for (let x = 0; x < 320; ++x) {
-        const sx = Math.floor(box.x + (x + 0.5) * box.width / 320), sy = Math.floor(box.y + (y + 0.5) * box.height / 200);
-        const i = (sy * img.width + sx) * 4;
-        out.push(all[i], all[i + 1], all[i + 2], 255);
-      }
-    // The page's background just outside the box, left and right.
-    const mid = Math.floor(box.y + box.height / 2);
-    const edge = (sx) => Array.from(all.subarray((mid * img.width + sx) * 4, (mid * img.width + sx) * 4 + 3));
-    return { out, outside: [edge(Math.max(0, Math.floor(box.x) - 3)), edge(Math.min(img.width - 1, Math.ceil(box.x + box.width) + 2))] };
-  }, [png.toString('base64'), box]);
+      for (let x = 0; x < 320; ++x) out.push(...at(box.x + (x + 0.5) * box.width / 320, box.y + (y + 0.5) * box.height / 200), 255);
+    // Just outside the box, left, right, above and below (where inside the window).
+    const mid_x = box.x + box.width / 2, mid_y = box.y + box.height / 2, w = img.width / scale, h = img.height / scale;
+    const around = [[box.x - 3, mid_y], [box.x + box.width + 2, mid_y], [mid_x, box.y - 3], [mid_x, box.y + box.height + 2]]
+      .filter(([x, y]) => x >= 0 && y >= 0 && x < w && y < h).map(([x, y]) => at(x, y));
+    return { out, around };
+  }, [png.toString('base64'), box, scale]);
 }
+
+// The picture's box: 4:3 and wholly inside the window.
+async function check_box(page, what) {
+  const box = await page.locator('#canvas').boundingBox();
+  const { width, height } = page.viewportSize();
+  const ratio = box.width / box.height;
+  if (Math.abs(ratio - 4 / 3) > 0.01) fail(`${what}: the picture is ${box.width}x${box.height}, ${ratio.toFixed(3)}:1, not 4:3`);
+  if (box.x < -0.5 || box.y < -0.5 || box.x + box.width > width + 0.5 || box.y + box.height > height + 0.5)
+    fail(`${what}: the picture at ${JSON.stringify(box)} is not inside the ${width}x${height} window`);
+  return box;
+}
+const same_box = (a, b) => ['x', 'y', 'width', 'height'].every((k) => Math.abs(a[k] - b[k]) < 0.02);
 
 // Short scripted runs started again and again from the page: each must end
 // normally, and the heap in use after the last must be what it was after
@@ -159,23 +260,47 @@ async function restarts(context, url, count) {
   else console.log(`${count} runs started from the page, ${heap[1]} bytes of heap in use after each from the second on`);
 }
 
+// What the visit fetched by the server's log: every answer, the bytes sent.
+function first_visit(log) {
+  const all = requests(log);
+  const sent = all.filter((r) => r.status === 200);
+  const bytes = sent.reduce((n, r) => n + r.bytes, 0);
+  return { all, sent, bytes };
+}
+
 async function page_mode(site, shot) {
-  const { server, url } = await serve(site);
+  const server = await serve(site);
   const { context, close } = await browser();
   try {
-    const { page, console_lines } = await open(context, url);
+    const { page, console_lines } = await open(context, server.url);
     await page.waitForTimeout(4000);
     const q = await page.evaluate(() => ({ ...window.quorvex, frames: null }));
     if (q.state !== 'running' || q.frames_seen < 20) {
       fail(`demo not running after 4 s: ${JSON.stringify(q)}\n${console_lines.join('\n')}`);
       return;
     }
-    const box = await page.locator('#canvas').boundingBox();
-    const ratio = box.width / box.height;
-    if (Math.abs(ratio - 4 / 3) > 0.01) fail(`canvas shown at ${box.width}x${box.height}, not 4:3`);
+    const box = await check_box(page, '1000x800');
     if (box.width < 600) fail(`canvas only ${box.width} pixels wide in a 1000x800 page`);
     if (await page.evaluate(() => getComputedStyle(document.getElementById('canvas')).imageRendering) !== 'pixelated')
       fail('the canvas is not drawn with sharp pixels');
+    if (!/Click the picture.*F: full screen/.test(await note_text(page))) fail(`the line under the picture says "${await note_text(page)}"`);
+
+    // The first visit, by the server's log, once the service worker has
+    // kept its copy: under 300 KB, the program's files compressed, and no
+    // file missing (the favicon included).
+    {
+      await page.evaluate(() => navigator.serviceWorker.ready);
+      await page.waitForTimeout(500);
+      const visit = first_visit(server.log);
+      const plain = visit.sent.filter((r) => /\.(js|wasm|data|html)$|\/$/.test(r.path) && r.coding === 'identity');
+      const failed = visit.all.filter((r) => r.status >= 400);
+      if (plain.length) fail(`sent uncompressed: ${plain.map((r) => r.path).join(' ')}`);
+      if (failed.length) fail(`the first visit asked for files the site lacks: ${failed.map((r) => r.path + ' ' + r.status).join(', ')}`);
+      if (!(visit.bytes < 300 * 1024)) fail(`the first visit fetched ${visit.bytes} bytes`);
+      console.log(`first visit: ${visit.bytes} bytes in ${visit.sent.length} answers (` +
+                  visit.sent.map((r) => `${r.path} ${r.bytes} ${r.coding}`).join(', ') +
+                  `), ${visit.all.length - visit.sent.length} revalidated (304)`);
+    }
 
     // The picture held still while the shot is taken: the shot must show it.
     await page.evaluate(() => { Module.hold = true; });
@@ -185,22 +310,23 @@ async function page_mode(site, shot) {
       const png = await page.screenshot();
       await page.evaluate(() => { Module.hold = false; });
       writeFileSync(shot, png);
-      const colours = new Set(), lit = { n: 0 };
+      const colours = new Set();
+      let lit_n = 0;
       for (let i = 0; i < before.length; i += 4) {
         const rgb = before[i] << 16 | before[i + 1] << 8 | before[i + 2];
         colours.add(rgb);
-        if (rgb !== 0) ++lit.n;
+        if (rgb !== 0) ++lit_n;
       }
-      if (colours.size < 16 || lit.n < 64000 / 50)
-        fail(`the picture looks blank: ${colours.size} colours, ${lit.n} lit pixels`);
-      const { out, outside } = await sample_screenshot(page, png, box);
+      if (colours.size < 16 || lit_n < 64000 / 50)
+        fail(`the picture looks blank: ${colours.size} colours, ${lit_n} lit pixels`);
+      const { out, around } = await sample_screenshot(page, png, box);
       let same = 0;
       for (let i = 0; i < out.length; i += 4)
         if ([0, 1, 2].every((c) => Math.abs(out[i + c] - before[i + c]) <= 2)) ++same;
       if (same < 64000 * 0.98) fail(`the screenshot shows the frame at 4:3 in only ${same} of 64000 pixels`);
-      for (const px of outside)
+      for (const px of around.slice(0, 2))
         if (px.join() !== '32,32,32') fail(`outside the canvas the page is ${px}, not its background`);
-      console.log(`screenshot: canvas ${box.width}x${box.height}, ${colours.size} colours, ${lit.n} lit pixels, ` +
+      console.log(`screenshot: canvas ${box.width}x${box.height}, ${colours.size} colours, ${lit_n} lit pixels, ` +
                   `${same} of 64000 frame pixels found in place`);
     }
 
@@ -209,86 +335,542 @@ async function page_mode(site, shot) {
     const median = costs[Math.floor(costs.length / 2)];
     console.log(`start-up to first frame: ${q.first_frame_ms.toFixed(0)} ms; work per frame, each second: ` +
                 q.costs.map((c) => c.toFixed(2)).join(' ') + ` ms (median ${median.toFixed(2)})`);
-    // A figure to read, not a verdict: the machine is shared, and a busy
+    // Figures to read, not verdicts: the machine is shared, and a busy
     // moment would fail a timed check with nothing wrong.
     if (!(median < 2)) console.log(`NOTE: ${median.toFixed(2)} ms a frame, not under the 2 ms aimed for`);
+    if (!(q.first_frame_ms < 300)) console.log(`NOTE: first frame after ${q.first_frame_ms.toFixed(0)} ms, not under the 300 aimed for`);
 
-    // The mouse as a person uses it: a click locks the pointer to the
-    // picture, right clicks take every ball away (and open no menu), left
-    // clicks bring balls back.
+    // The mouse as a person uses it: the first click only locks the pointer
+    // to the picture; then six right clicks take the six balls of the start
+    // away (the fifth leaves one) and open no menu, and left clicks bring
+    // balls back.
+    const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
     {
-      const lit = () => canvas_pixels(page).then((p) => {
-        let n = 0;
-        for (let i = 0; i < p.length; i += 4) if (p[i] | p[i + 1] | p[i + 2]) ++n;
-        return n;
-      });
-      const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
       const click = async (button, times) => {
         for (let i = 0; i < times; ++i) {
           await page.mouse.click(middle.x, middle.y, { button });
           await page.waitForTimeout(150);
         }
         await page.waitForTimeout(500);
-        return lit();
+        return lit(page);
       };
-      const none = await click('right', 17);
+      await click('right', 1);
       const locked = await page.evaluate(() => document.pointerLockElement && document.pointerLockElement.id);
+      const one = await click('right', 5);
+      const none = await click('right', 1);
       const menu = await page.evaluate(() =>
         document.getElementById('canvas').dispatchEvent(new MouseEvent('contextmenu', { bubbles: true, cancelable: true })));
       const some = await click('left', 3);
       if (locked !== 'canvas') fail(`a click did not lock the pointer to the canvas (${locked})`);
-      if (none !== 0) fail(`after seventeen right clicks ${none} pixels are still lit`);
+      if (!(one > 0)) fail('the click that locked the pointer also took a ball away: five more right clicks left none');
+      if (none !== 0) fail(`after six right clicks ${none} pixels are still lit`);
       if (!(some > 100)) fail(`three left clicks on an empty picture: ${some} lit pixels`);
       if (menu) fail('the right button opens the browser\'s menu over the picture');
-      console.log(`pointer locked to the canvas; no lit pixels after seventeen right clicks, ${some} after three left`);
+      console.log(`the locking click only locked; ${one} lit pixels after five right clicks, none after six, ${some} after three left`);
+      await click('left', 13);
     }
 
-    // Any key ends the run; the page says so and starts it again on request.
+    // The pointer locked, the mouse moved sideways swings the light round.
+    await check_steering(page, 'mouse', async () => {
+      for (let i = 1; i <= 20; ++i) {
+        await page.mouse.move(middle.x + i * 15.7, middle.y);
+        await page.waitForTimeout(10);
+      }
+    });
+    await page.evaluate(() => document.exitPointerLock());
+
+    // Keys that are not the demo's: modifiers alone, and F for full screen
+    // (a 4:3 picture between black bars), F again to leave it.
+    {
+      for (const key of ['Shift', 'Control', 'Alt', 'Meta', 'CapsLock', 'F11']) await page.keyboard.press(key);
+      await page.keyboard.press('f');
+      await page.waitForTimeout(600);
+      const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+      const shown = await page.locator('#canvas').boundingBox();
+      await page.keyboard.press('f');
+      await page.waitForTimeout(600);
+      const after = await page.evaluate(() => ({ full: document.fullscreenElement, state: window.quorvex.state }));
+      const back = await page.locator('#canvas').boundingBox();
+      // Escape leaves full screen too, and only that.
+      await page.keyboard.press('f');
+      await page.waitForTimeout(600);
+      await page.keyboard.press('Escape');
+      await page.waitForTimeout(600);
+      const escaped = await page.evaluate(() => ({ full: document.fullscreenElement, state: window.quorvex.state }));
+      if (escaped.full !== null || escaped.state !== 'running') fail(`Escape in full screen: ${JSON.stringify(escaped)}`);
+      if (full !== 'view') fail(`F did not show the demo full screen (${full})`);
+      else if (Math.abs(shown.width / shown.height - 4 / 3) > 0.01) fail(`full screen shows the picture at ${shown.width}x${shown.height}`);
+      if (after.full !== null) fail('F again did not leave full screen');
+      if (!same_box(back, box)) fail(`after full screen the picture is at ${JSON.stringify(back)}, not ${JSON.stringify(box)}`);
+      if (after.state !== 'running') fail(`modifier keys, F11 or F ended the demo (${after.state})`);
+      else console.log(`Shift, Control, Alt, Meta, Caps Lock and F11 left the demo running; F showed it full screen at ${shown.width}x${shown.height}, F again or Escape brought the page back`);
+    }
+
+    // Any other key ends the run: the last frame dimmed, the page says so
+    // and starts it again on request.
     await page.keyboard.press('x');
     await settled(page, 5000);
-    const note = await page.locator('#note').innerText();
-    if (!/ended/.test(note)) fail(`after a key the page says "${note}"`);
+    {
+      const note = await note_text(page);
+      if (!/ended/.test(note)) fail(`after a key the page says "${note}"`);
+      const after = await check_box(page, 'ended');
+      if (!same_box(after, box)) fail(`the picture moved when the line changed: ${JSON.stringify(box)} to ${JSON.stringify(after)}`);
+      await page.waitForTimeout(600);  // the dimming's transition
+      const frame = await canvas_pixels(page);
+      const { out } = await sample_screenshot(page, await page.screenshot(), box);
+      let canvas_sum = 0, shown_sum = 0;
+      for (let i = 0; i < out.length; i += 4)
+        for (let c = 0; c < 3; ++c) { canvas_sum += frame[i + c]; shown_sum += out[i + c]; }
+      const ratio = shown_sum / canvas_sum;
+      if (!(canvas_sum > 0 && ratio < 0.6)) fail(`the last frame is not dimmed at the end: shown at ${ratio.toFixed(2)} of its brightness`);
+      else console.log(`at the end the last frame is shown at ${ratio.toFixed(2)} of its brightness`);
+    }
     await page.locator('#note button').click();
     await page.waitForTimeout(1500);
-    const again = await page.evaluate(() => ({ state: window.quorvex.state, seen: window.quorvex.frames_seen }));
-    if (again.state !== 'running' || again.seen < 10) fail(`"Start again" did not restart: ${JSON.stringify(again)}`);
+    const again = await page.evaluate(() => ({ state: window.quorvex.state, seen: window.quorvex.frames_seen,
+                                               dimmed: document.getElementById('canvas').classList.contains('ended') }));
+    if (again.state !== 'running' || again.seen < 10 || again.dimmed) fail(`"Start again" did not restart: ${JSON.stringify(again)}`);
     else console.log('a key ended the run; "Start again" restarted it');
 
-    await restarts(context, url, 100);
+    await restarts(context, server.url, 100);
   } finally {
     await close();
-    server.close();
+    await server.close();
+  }
+  await slow_network(site);
+}
+
+// On a slow network (400 kbit/s) the line under the picture counts the bytes
+// come in, of their total, and the demo then runs.
+async function slow_network(site) {
+  const server = await serve(site);
+  const { context, close } = await browser();
+  try {
+    const page = await context.newPage();
+    const cdp = await context.newCDPSession(page);
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions',
+                   { offline: false, latency: 40, downloadThroughput: 400000 / 8, uploadThroughput: 400000 / 8 });
+    const seen = [];
+    const start = Date.now();
+    page.goto(server.url).catch(() => {});
+    while (Date.now() - start < 30000) {
+      const line = await page.locator('#note').innerText().catch(() => '');
+      if (line && seen[seen.length - 1] !== line) seen.push(line);
+      if (await page.evaluate(() => window.quorvex && window.quorvex.state).catch(() => null) === 'running') break;
+      await sleep(50);
+    }
+    const counts = seen.map((l) => /^Loading the demo… (\d+) KB of (\d+) KB$/.exec(l)).filter(Boolean).map((m) => [+m[1], +m[2]]);
+    const total = counts.length ? counts[counts.length - 1][1] : 0;
+    const rising = counts.every((c, i) => i === 0 || c[0] >= counts[i - 1][0]);
+    const st = await state(page);
+    if (st !== 'running') fail(`on a slow network the demo is not running after 30 s (${st}): ${seen.join(' | ')}`);
+    if (counts.length < 4 || !rising || counts.some((c) => c[1] !== total) || !(total > 100))
+      fail(`on a slow network the progress line said: ${seen.join(' | ')}`);
+    else console.log(`slow network: ${counts.length} progress lines, from "${seen[0]}" to "${seen[seen.length - 2]}", then running after ${((Date.now() - start) / 1000).toFixed(1)} s`);
+  } finally {
+    await close();
+    await server.close();
   }
 }
+
+// Touches on the screen, through the browser's own touch input.
+function touch_screen(context, page) {
+  let cdp = null;
+  const send = async (type, touchPoints) => {
+    cdp = cdp || await context.newCDPSession(page);
+    await cdp.send('Input.dispatchTouchEvent', { type, touchPoints });
+  };
+  return {
+    async tap(points) {
+      await send('touchStart', points.map(([x, y], id) => ({ x, y, id })));
+      await sleep(40);
+      await send('touchEnd', []);
+    },
+    async drag([x0, y0], [dx, dy], steps = 20) {
+      await send('touchStart', [{ x: x0, y: y0 }]);
+      for (let i = 1; i <= steps; ++i) {
+        await send('touchMove', [{ x: x0 + dx * i / steps, y: y0 + dy * i / steps }]);
+        await sleep(8);
+      }
+      await send('touchEnd', []);
+    },
+  };
+}
+
+async function touch_mode(site, shot) {
+  const server = await serve(site);
+  const { context, close } = await browser(phone);
+  try {
+    // A page before it in the history: a swipe must not go back to it.
+    const page = context.pages()[0] || await context.newPage();
+    await page.goto(server.url + 'favicon.ico');
+    const { console_lines } = await open(context, server.url);
+    await running(page, 20).catch(() => fail(`the demo is not running on the phone\n${console_lines.join('\n')}`));
+    const box = await check_box(page, 'phone');
+    const line = await note_text(page);
+    if (!/Drag on the picture.*Tap.*two-finger tap/.test(line)) fail(`on a touch screen the line under the picture says "${line}"`);
+    const pad = {};
+    for (const id of ['add', 'remove', 'end', 'full']) {
+      pad[id] = await page.locator('#' + id).boundingBox();
+      if (!pad[id] || pad[id].y + pad[id].height > 667 || !await page.locator('#' + id).isVisible())
+        fail(`the ${id} button is not on the screen: ${JSON.stringify(pad[id])}`);
+      else if (pad[id].height < 30) fail(`the ${id} button is ${pad[id].height} pixels tall, small for a finger`);
+    }
+    const touch_action = await page.evaluate(() => getComputedStyle(document.getElementById('canvas')).touchAction);
+    if (touch_action !== 'none') fail(`the picture's touch-action is ${touch_action}`);
+    await page.screenshot({ path: shot });
+    console.log(`phone: picture ${box.width}x${box.height} at ${box.y}, "${line}", buttons ${Object.keys(pad).join(' ')}; screenshot ${shot}`);
+
+    const screen = touch_screen(context, page);
+    const centre = [box.x + box.width / 2, box.y + box.height / 2];
+    const two = [[centre[0] - 40, centre[1]], [centre[0] + 40, centre[1]]];
+    const repeat = async (times, action) => {
+      for (let i = 0; i < times; ++i) {
+        await action();
+        await page.waitForTimeout(150);
+      }
+      await page.waitForTimeout(400);
+      return lit(page);
+    };
+    // Sixteen two-finger taps take every ball away; one tap brings exactly
+    // one back (one two-finger tap takes it again); the buttons do the same.
+    const none = await repeat(16, () => screen.tap(two));
+    const one = await repeat(1, () => screen.tap([centre]));
+    const none_again = await repeat(1, () => screen.tap(two));
+    const by_button = await repeat(2, () => page.locator('#add').tap());
+    const none_by_button = await repeat(2, () => page.locator('#remove').tap());
+    const locked = await page.evaluate(() => document.pointerLockElement !== null);
+    if (none !== 0) fail(`sixteen two-finger taps left ${none} lit pixels`);
+    if (!(one > 0) || none_again !== 0) fail(`a tap then a two-finger tap on an empty picture: ${one} then ${none_again} lit pixels`);
+    if (!(by_button > 0) || none_by_button !== 0) fail(`two "Ball +" then two "Ball −": ${by_button} then ${none_by_button} lit pixels`);
+    if (locked) fail('a tap locked the pointer');
+    console.log(`touch: no lit pixels after sixteen two-finger taps, ${one} after a tap, none after a two-finger tap; ` +
+                `the buttons: ${by_button}, then none`);
+    await repeat(16, () => screen.tap([centre]));
+
+    // A drag of 314 pixels sideways turns the light by half a turn, as that much mouse motion does.
+    await check_steering(page, 'touch drag', () => screen.drag([box.x + 30, box.y + box.height / 2], [314, 0]));
+
+    // The swipe that took the browser back a page.
+    await screen.drag([40, 290], [260, 0], 10);
+    await page.waitForTimeout(1500);
+    const after_swipe = { url: page.url(), state: await state(page).catch(() => 'gone') };
+    if (after_swipe.url !== server.url || after_swipe.state !== 'running') fail(`a sideways swipe left the demo: ${JSON.stringify(after_swipe)}`);
+    else console.log('a sideways swipe across the picture stayed on the page, the demo running');
+
+    // Full screen from its button: 4:3 between black bars, the buttons still
+    // there; the end button ends the demo and brings the page back.
+    await page.locator('#full').tap();
+    await page.waitForTimeout(600);
+    const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+    const shown = await check_box(page, 'phone, full screen');
+    const end_box = await page.locator('#end').boundingBox();
+    const png = await page.screenshot();
+    const { around } = await sample_screenshot(page, png, shown, 3);
+    if (full !== 'view') fail(`the full screen button did not show the demo full screen (${full})`);
+    if (!(Math.abs(shown.width - 375) < 0.5)) fail(`full screen on the phone shows the picture ${shown.width} wide`);
+    if (!around.length || around.some((px) => px.join() !== '0,0,0')) fail(`around the picture in full screen: ${JSON.stringify(around)}, not black`);
+    if (!end_box) fail('no end button in full screen');
+    else await page.locator('#end').tap();
+    await settled(page, 5000).catch(() => {});
+    const ended = await page.evaluate(() => ({ state: window.quorvex.state, full: document.fullscreenElement !== null }));
+    const note = await note_text(page);
+    if (ended.state !== 'ended' || ended.full || !/ended/.test(note)) fail(`the end button in full screen: ${JSON.stringify(ended)}, "${note}"`);
+    else console.log(`full screen: ${shown.width}x${shown.height} between black bars; the end button ended the demo and left full screen: "${note}"`);
+    await page.locator('#note button').tap();
+    await running(page, 5, 5000).catch(() => fail('"Start again" did not restart the demo on the phone'));
+  } finally {
+    await close();
+    await server.close();
+  }
+}
+
+async function layout_mode(site) {
+  const server = await serve(site);
+  const { context, close } = await browser();
+  try {
+    const { page } = await open(context, server.url);
+    await running(page);
+    const sizes = [[1000, 800], [1024, 700], [1920, 1080], [400, 300], [300, 200], [375, 667], [667, 375], [200, 400]];
+    const report = [];
+    for (const [width, height] of sizes) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(150);
+      const box = await check_box(page, `${width}x${height}`);
+      const bar = await page.locator('#bar').boundingBox();
+      if (bar.y < box.y + box.height - 0.5 || bar.y + bar.height > height + 0.5)
+        fail(`${width}x${height}: the line's bar at ${JSON.stringify(bar)} is not between the picture and the window's foot`);
+      report.push(`${width}x${height}: ${box.width.toFixed(1)}x${box.height.toFixed(1)}`);
+    }
+    console.log('the picture at 4:3 inside the window: ' + report.join(', '));
+
+    // Full screen keeps 4:3 on any screen, with black bars; leaving it puts
+    // the page back as it was.
+    for (const [width, height] of [[1280, 720], [1000, 800]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(150);
+      const before = await page.locator('#canvas').boundingBox();
+      await page.locator('#full').click();
+      await page.waitForTimeout(600);
+      const full = await page.evaluate(() => document.fullscreenElement && document.fullscreenElement.id);
+      const shown = await check_box(page, `${width}x${height} full screen`);
+      const fills = Math.abs(shown.width - width) < 0.5 || Math.abs(shown.height - height) < 0.5;
+      const { around } = await sample_screenshot(page, await page.screenshot(), shown);
+      await page.keyboard.press('f');
+      await page.waitForTimeout(600);
+      const after = await page.locator('#canvas').boundingBox();
+      if (full !== 'view' || !fills) fail(`${width}x${height}: full screen shows ${JSON.stringify(shown)} (${full})`);
+      if (!around.length || around.some((px) => px.join() !== '0,0,0')) fail(`${width}x${height}: around the full-screen picture: ${JSON.stringify(around)}`);
+      if (!same_box(before, after)) fail(`${width}x${height}: after full screen the picture is at ${JSON.stringify(after)}, not ${JSON.stringify(before)}`);
+      console.log(`${width}x${height} full screen: the picture ${shown.width}x${shown.height} at (${shown.x}, ${shown.y}), black around it; back in place after`);
+    }
+
+    // The line changing (ended, then running again) moves nothing, at the sizes where it wraps most.
+    for (const [width, height] of [[300, 200], [1024, 700]]) {
+      await page.setViewportSize({ width, height });
+      await page.waitForTimeout(150);
+      const boxes = [await page.locator('#canvas').boundingBox()];
+      await page.keyboard.press('x');
+      await settled(page, 5000);
+      boxes.push(await page.locator('#canvas').boundingBox());
+      await page.locator('#note button').click();
+      await running(page, 5, 5000);
+      boxes.push(await page.locator('#canvas').boundingBox());
+      if (!boxes.every((b) => same_box(b, boxes[0]))) fail(`${width}x${height}: the picture moved as the line changed: ${JSON.stringify(boxes)}`);
+      else console.log(`${width}x${height}: the picture stays at (${boxes[0].x}, ${boxes[0].y}) as the line says the demo ended and runs again`);
+    }
+  } finally {
+    await close();
+    await server.close();
+  }
+}
+
+// Text of the loader or the browser that must never be what a visitor reads.
+const internals = /Aborted|ASSERTIONS|RuntimeError|CompileError|LinkError|wasm streaming|asynchronously|Uncaught|NetworkError|undefined|\[object/;
 
 async function faults_mode(sites) {
   for (const name of readdirSync(sites).sort()) {
     const dir = join(sites, name);
+    const has = (f) => existsSync(join(dir, f));
     const expected = readFileSync(join(dir, 'expected.txt'), 'utf8').split('\n').filter(Boolean);
-    const { server, url } = await serve(join(dir, 'site'));
-    const { context, close } = await browser();
+    const server = await serve(join(dir, 'site'));
+    const { context, close } = await browser({ viewport: { width: 1024, height: 700 } });
     try {
-      if (existsSync(join(dir, 'init.js'))) await context.addInitScript({ path: join(dir, 'init.js') });
-      const { page, console_lines } = await open(context, url + (existsSync(join(dir, 'query.txt')) ? readFileSync(join(dir, 'query.txt'), 'utf8').trim() : ''));
-      await settled(page, 30000).catch(() => {});
+      if (has('init.js')) await context.addInitScript({ path: join(dir, 'init.js') });
+      if (has('abort.txt')) {
+        const file = readFileSync(join(dir, 'abort.txt'), 'utf8').trim();
+        await context.route('**/' + file, (route) => route.abort('internetdisconnected'));
+      }
+      if (has('stall.txt')) {
+        const file = readFileSync(join(dir, 'stall.txt'), 'utf8').trim();
+        await context.route('**/' + file, () => {});  // never answered
+      }
+      const query = has('query.txt') ? readFileSync(join(dir, 'query.txt'), 'utf8').trim() : '';
+      const { page, console_lines } = await open(context, server.url + query);
+      await settled(page, 40000).catch(() => {});
       const text = await page.locator('body').innerText();
+      const st = await state(page);
       const missing = expected.filter((line) => !text.includes(line));
       const in_console = expected.filter((line) => line.startsWith('quorvex:') && !console_lines.some((c) => c.includes(line)));
+      const loader = internals.exec(text);
       if (missing.length) fail(`${name}: the page lacks ${JSON.stringify(missing)}; it says:\n${text}`);
       else if (in_console.length) fail(`${name}: the console lacks ${JSON.stringify(in_console)}`);
+      else if (loader) fail(`${name}: the page shows the loader's own text (${loader[0]}):\n${text}`);
+      else if (/Loading/.test(text) || !['failed', 'ended'].includes(st)) fail(`${name}: still loading (${st}):\n${text}`);
       else console.log(`${name}: ${expected.join(' / ')}`);
+      await check_box(page, name);
     } finally {
       await close();
-      server.close();
+      await server.close();
     }
   }
 }
 
+async function kept_files(page) {
+  return page.evaluate(async () => {
+    const names = await caches.keys();
+    const kept = {};
+    for (const n of names) kept[n] = (await (await caches.open(n)).keys()).map((r) => new URL(r.url).pathname);
+    return kept;
+  });
+}
+
+async function offline_mode(site, web) {
+  let server = await serve(site);
+  const { context, close } = await browser(phone);
+  try {
+    const { page, console_lines } = await open(context, server.url);
+    await running(page, 20);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 10000 })
+      .catch(() => fail(`no service worker controls the page\n${console_lines.join('\n')}`));
+    const version = /'quorvex-' \+ "([0-9a-f]+)"/.exec(readFileSync(join(site, 'sw.js'), 'utf8'));
+    const kept = await kept_files(page);
+    const names = Object.keys(kept);
+    if (!version || names.length !== 1 || names[0] !== 'quorvex-' + version[1] || kept[names[0]].length < 8)
+      fail(`the files kept: ${JSON.stringify(kept)} (sw.js version ${version && version[1]})`);
+    else console.log(`kept in ${names[0]}: ${kept[names[0]].join(' ')}`);
+
+    // Installable: Chromium finds nothing missing, and reads the manifest's icons.
+    const cdp = await context.newCDPSession(page);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    const manifest = await cdp.send('Page.getAppManifest');
+    const icons = manifest.data ? JSON.parse(manifest.data).icons.map((i) => i.sizes) : [];
+    if (installabilityErrors.length) fail(`not installable: ${JSON.stringify(installabilityErrors)}`);
+    if (manifest.errors.length || !icons.includes('192x192') || !icons.includes('512x512'))
+      fail(`the manifest: ${JSON.stringify(manifest.errors)}, icons ${icons.join(' ')}`);
+    else console.log(`installable; the manifest's icons: ${icons.join(', ')}`);
+    for (const [file, size] of [['icon-192.png', 192], ['icon-512.png', 512]]) {
+      const png = readFileSync(join(site, file));
+      const w = png.readUInt32BE(16), h = png.readUInt32BE(20);
+      if (w !== size || h !== size) fail(`${file} is ${w}x${h}`);
+    }
+
+    // No network at all: the server gone and the browser offline.
+    const port = server.port;
+    await server.close();
+    await context.setOffline(true);
+    const offline_run = async (what) => {
+      await page.reload();
+      await running(page, 20).catch(() => {});
+      const q = await page.evaluate(() => ({ state: window.quorvex.state, seen: window.quorvex.frames_seen,
+                                             first: window.quorvex.first_frame_ms, title: document.title }));
+      const n = await lit(page);
+      if (q.state !== 'running' || q.seen < 20 || !(n > 0)) fail(`${what}: the demo does not run offline: ${JSON.stringify(q)}, ${n} lit pixels`);
+      else console.log(`${what}: running with no network (first frame after ${q.first.toFixed(0)} ms, ${n} lit pixels)`);
+      return q;
+    };
+    await offline_run('second visit');
+
+    // A new build (the page changed, sealed again): the next visit online
+    // brings the new worker, which keeps the new files and drops the old.
+    const changed = mkdtempSync(join(tmpdir(), 'quorvex-web-'));
+    try {
+      cpSync(web, changed, { recursive: true });
+      const page_file = join(changed, 'index.html');
+      writeFileSync(page_file, readFileSync(page_file, 'utf8').replace('<title>quorvex</title>', '<title>quorvex, rebuilt</title>'));
+      execFileSync('python3', [join(changed, 'seal.py'), changed, site], { stdio: ['ignore', 'ignore', 'inherit'] });
+    } finally {
+      rmSync(changed, { recursive: true, force: true });
+    }
+    const new_version = /'quorvex-' \+ "([0-9a-f]+)"/.exec(readFileSync(join(site, 'sw.js'), 'utf8'))[1];
+    server = await serve(site, port);
+    await context.setOffline(false);
+    await page.reload();
+    await running(page, 5);
+    for (let waited = 0; waited < 15000; waited += 250) {
+      const names = await page.evaluate(() => caches.keys());
+      if (names.length === 1 && names[0] === 'quorvex-' + new_version) break;
+      await sleep(250);
+    }
+    const kept_now = Object.keys(await kept_files(page));
+    if (new_version === version[1] || kept_now.join() !== 'quorvex-' + new_version)
+      fail(`after a new build the caches are ${kept_now.join()} (new version ${new_version}, old ${version[1]})`);
+    await server.close();
+    await context.setOffline(true);
+    const q = await offline_run('after the new build');
+    if (q.title !== 'quorvex, rebuilt') fail(`offline after a new build the page is still the old one ("${q.title}")`);
+    else console.log(`a new build replaced the kept copy: ${kept_now.join()}, page "${q.title}"`);
+  } finally {
+    await close();
+    await server.close();
+  }
+}
+
+// A raw request to the server (no decoding): status, headers, body.
+function get(url, headers = {}, method = 'GET', path = null) {
+  return new Promise((resolve, reject) => {
+    const u = new URL(url);
+    const req = request({ host: u.hostname, port: u.port, path: path || u.pathname, method, headers }, (res) => {
+      const parts = [];
+      res.on('data', (d) => parts.push(d));
+      res.on('end', () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(parts) }));
+    });
+    req.on('error', reject);
+    req.end();
+  });
+}
+
+async function serve_mode(site) {
+  const server = await serve(site);
+  try {
+    const types = { 'index.html': 'text/html', 'quorvex.js': 'text/javascript', 'quorvex.wasm': 'application/wasm',
+                    'quorvex-data.js': 'text/javascript', 'quorvex.data': 'application/octet-stream',
+                    'quorvex.webmanifest': 'application/manifest+json', 'sw.js': 'text/javascript',
+                    'favicon.ico': 'image/x-icon', 'icon-192.png': 'image/png' };
+    const decode = { br: brotliDecompressSync, gzip: gunzipSync, undefined: (b) => b };
+    const asked = [['br, gzip', 'br'], ['gzip, deflate', 'gzip'], ['', undefined], ['br;q=0, gzip;q=0', undefined],
+                   ['identity', undefined]];
+    let checked = 0;
+    for (const [file, type] of Object.entries(types)) {
+      const bytes = readFileSync(join(site, file));
+      for (const [accept, coding] of asked) {
+        // PNGs are compressed already: always as they are.
+        const want = file.endsWith('.png') ? undefined : coding;
+        const r = await get(server.url + file, accept ? { 'Accept-Encoding': accept } : {});
+        const ct = (r.headers['content-type'] || '').split(';')[0];
+        const got = r.headers['content-encoding'];
+        let same = false;
+        try { same = decode[got](r.body).equals(bytes); } catch { same = false; }
+        if (r.status !== 200 || ct !== type || got !== want || !same || r.headers.vary !== 'Accept-Encoding' ||
+            Number(r.headers['content-length']) !== r.body.length)
+          fail(`${file} for "${accept}": ${r.status} ${ct} ${got} (wanted ${type} ${want}), ${same ? 'same' : 'other'} bytes, ` +
+               `vary ${r.headers.vary}, length ${r.headers['content-length']} of ${r.body.length}`);
+        else ++checked;
+      }
+    }
+    console.log(`${checked} answers with the right coding, type and bytes`);
+    const wasm = readFileSync(join(site, 'quorvex.wasm'));
+    const br = (await get(server.url + 'quorvex.wasm', { 'Accept-Encoding': 'br' })).body.length;
+    const gz = (await get(server.url + 'quorvex.wasm', { 'Accept-Encoding': 'gzip' })).body.length;
+    console.log(`quorvex.wasm: ${wasm.length} bytes, ${gz} gzip, ${br} brotli`);
+
+    // The gzip copies carry no name and no time (gzip -n): the same build, the same bytes.
+    for (const file of ['quorvex.wasm.gz', 'index.html.gz']) {
+      const head = readFileSync(join(site, file));
+      if (head[3] & 0x08 || head.readUInt32LE(4) !== 0) fail(`${file} carries a name or a time`);
+    }
+
+    // Revalidation, HEAD, the folder, and what is not there.
+    const first = await get(server.url + 'quorvex.wasm', { 'Accept-Encoding': 'br' });
+    const again = await get(server.url + 'quorvex.wasm', { 'Accept-Encoding': 'br', 'If-None-Match': first.headers.etag });
+    const other = await get(server.url + 'quorvex.wasm', { 'If-None-Match': first.headers.etag });
+    const head = await get(server.url + 'quorvex.js', { 'Accept-Encoding': 'gzip' }, 'HEAD');
+    const folder = await get(server.url, { 'Accept-Encoding': 'gzip' });
+    const none = await get(server.url + 'nothing.js');
+    const outside = await get(server.url, {}, 'GET', '/../' + site.split('/').pop() + '/index.html');
+    const encoded_outside = await get(server.url, {}, 'GET', '/%2e%2e/etc/passwd');
+    if (again.status !== 304 || again.body.length) fail(`a request with the ETag got ${again.status}`);
+    if (other.status !== 200) fail(`the uncompressed file with the compressed copy's ETag got ${other.status}`);
+    if (head.status !== 200 || head.body.length || head.headers['content-encoding'] !== 'gzip') fail(`HEAD: ${head.status}, ${head.body.length} bytes`);
+    if (folder.status !== 200 || folder.headers['content-type'] !== 'text/html; charset=utf-8' ||
+        !gunzipSync(folder.body).equals(readFileSync(join(site, 'index.html')))) fail(`the folder's address: ${folder.status} ${folder.headers['content-type']}`);
+    if (none.status !== 404) fail(`a missing file: ${none.status}`);
+    if (outside.status !== 404 || encoded_outside.status !== 404) fail(`outside the folder: ${outside.status}, ${encoded_outside.status}`);
+    console.log(`ETag revalidated (304), HEAD without a body, the folder's address is index.html, a missing file 404, nothing outside the folder`);
+
+    // A compressed copy older than its file (the file rebuilt since) is never sent.
+    const js = join(site, 'quorvex.js');
+    const copies = ['.gz', '.br'].filter((s) => existsSync(js + s)).map((s) => statSync(js + s).mtimeMs);
+    const later = new Date(Math.max(...copies) + 5000);
+    utimesSync(js, later, later);
+    const stale = await get(server.url + 'quorvex.js', { 'Accept-Encoding': 'br, gzip' });
+    if (stale.headers['content-encoding'] !== undefined || !stale.body.equals(readFileSync(js)))
+      fail(`a file newer than its compressed copies was sent as ${stale.headers['content-encoding']}`);
+    else console.log('a file newer than its compressed copies is sent as it is');
+
+    const log = requests(server.log);
+    if (log.length < checked) fail(`the server logged ${log.length} requests`);
+  } finally {
+    await server.close();
+  }
+}
+
 try {
-  if (mode === 'frames') await frames_mode(...args);
-  else if (mode === 'page') await page_mode(...args);
-  else if (mode === 'faults') await faults_mode(...args);
-  else fail('usage: browser_test.mjs frames|page|faults ...');
+  const modes = { frames: frames_mode, page: page_mode, touch: touch_mode, layout: layout_mode, faults: faults_mode,
+                  offline: offline_mode, serve: serve_mode };
+  if (!modes[mode]) fail('usage: browser_test.mjs frames|page|touch|layout|faults|offline|serve ...');
+  else await modes[mode](...args);
 } catch (e) {
   fail(e.stack || String(e));
 }

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# The web edition in headless Chromium (tests/web/browser_test.mjs).
+# The web edition in headless Chromium (tests/web/browser_test.mjs), served
+# by scripts/serve-web.py as `make serve` does.
 # usage: web_test.sh CASE SOURCE NATIVE_BUILD
-#   build   builds the web edition into NATIVE_BUILD/web (the other cases use it)
-#   frames  600 scripted frames equal the golden frames, byte for byte
-#   page    normal mode: the lit balls at 4:3, a key ends, "Start again"
-#   faults  missing and damaged data files, no WebAssembly, no canvas
+#   build    builds the web edition into NATIVE_BUILD/web (the other cases use it)
+#   frames   600 scripted frames equal the golden frames, byte for byte
+#   page     a desktop with a mouse: the picture, the first visit's bytes,
+#            clicks, steering, keys, full screen, the end, restarts, progress
+#   touch    a phone: taps, two-finger taps, buttons, a drag, a swipe, full screen
+#   layout   4:3 at every window size, still as the line changes, full screen
+#   faults   every way the start can fail, and missing or damaged data files
+#   offline  installable; runs with no network after a visit; a new build replaces it
+#   serve    the server's compressed copies and headers
 # Exits 77 (skipped) when the web toolchain is not installed.
 set -euo pipefail
 case=$1 source=$(realpath "$2") native=$(realpath "$3")
@@ -29,20 +35,24 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 packager=/usr/share/emscripten/tools/file_packager.py
+site_files=(index.html quorvex.js quorvex.wasm quorvex-data.js quorvex.data sw.js quorvex.webmanifest
+            favicon.ico icon-180.png icon-192.png icon-512.png)
 
-# site DIR [FILE@NAME...]: the page and the program in DIR, with a data
-# package holding the files given (the build's own package when none).
+# site DIR [FILE@NAME...]: the web edition in DIR as the build made it
+# (compressed copies too), with a data package holding the files given in
+# place of the build's own when any are.
 site() {
   local dir=$1
   shift
   mkdir -p "$dir"
-  cp "$web/index.html" "$web/quorvex.js" "$web/quorvex.wasm" "$dir/"
-  if [ $# -eq 0 ]; then
-    cp "$web/quorvex.data" "$web/quorvex-data.js" "$dir/"
-  else
+  for f in "${site_files[@]}"; do cp -p "$web/$f" "$web/$f".gz "$web/$f".br "$dir/" 2> /dev/null || cp -p "$web/$f" "$dir/"; done
+  if [ $# -gt 0 ]; then
+    rm -f "$dir"/quorvex.data* "$dir"/quorvex-data.js*
     (cd "$dir" && python3 "$packager" quorvex.data --preload "$@" --js-output=quorvex-data.js 2> /dev/null)
   fi
 }
+# spoil DIR FILE: FILE's compressed copies gone, so that DIR/FILE is what is sent.
+spoil() { rm -f "$1/$2.gz" "$1/$2.br"; }
 
 # The lines the desktop demo prints to standard error over the files of DIR.
 desktop_messages() {
@@ -62,10 +72,27 @@ case $case in
     $driver page "$work/site" "$native/web-page.png"
     echo "screenshot: $native/web-page.png"
     ;;
+  touch)
+    site "$work/site"
+    $driver touch "$work/site" "$native/web-phone.png"
+    echo "screenshot: $native/web-phone.png"
+    ;;
+  layout)
+    site "$work/site"
+    $driver layout "$work/site"
+    ;;
+  offline)
+    site "$work/site"
+    $driver offline "$work/site" "$source/web"
+    ;;
+  serve)
+    site "$work/site"
+    $driver serve "$work/site"
+    ;;
   faults)
     head -c 100 "$data/ball.s3d" > "$work/cut.s3d"
     head -c 700 "$native/basics.plt" > "$work/cut.plt"
-    # name | files packed (as FILE@NAME)
+    # The demo's own checks of its data files: name | files packed (as FILE@NAME)
     while IFS='|' read -r name files; do
       mkdir -p "$work/faults/$name/desktop"
       for f in $files; do cp "${f%@*}" "$work/faults/$name/desktop/${f#*@/}"; done
@@ -82,18 +109,39 @@ EOF
     for name in no-shape cut-shape no-palette cut-palette; do
       [ -s "$work/faults/$name/expected.txt" ] || { echo "the desktop demo printed nothing for $name"; exit 1; }
     done
-    # The data package itself missing from the site: the page says so.
-    mkdir -p "$work/faults/no-package"
-    site "$work/faults/no-package/site"
-    rm "$work/faults/no-package/site/quorvex.data"
-    printf '%s\n' "The demo did not start" "The demo could not run: Uncaught Error: Not Found" > "$work/faults/no-package/expected.txt"
-    mkdir -p "$work/faults/no-wasm" "$work/faults/no-canvas"
-    site "$work/faults/no-wasm/site"
-    echo "delete window.WebAssembly;" > "$work/faults/no-wasm/init.js"
-    echo "This demo needs a browser with WebAssembly, and this one has none." > "$work/faults/no-wasm/expected.txt"
-    site "$work/faults/no-canvas/site"
-    echo "HTMLCanvasElement.prototype.getContext = () => null;" > "$work/faults/no-canvas/init.js"
-    echo "This demo needs a canvas to draw into, and this browser gives none." > "$work/faults/no-canvas/expected.txt"
+
+    # The start: each file missing, cut, spoilt or not fetched, and browsers
+    # without WebAssembly or a canvas. name | file | what befalls it | the sentence
+    start="The demo could not start:"
+    while IFS='|' read -r name file how sentence; do
+      dir=$work/faults/$name
+      site "$dir/site"
+      case $how in
+        missing) spoil "$dir/site" "$file"; rm "$dir/site/$file" ;;
+        cut) spoil "$dir/site" "$file"; head -c "$(( $(stat -c %s "$web/$file") / 2 ))" "$web/$file" > "$dir/site/$file" ;;
+        noise) spoil "$dir/site" "$file"; head -c "$(stat -c %s "$web/$file")" /dev/urandom > "$dir/site/$file" ;;
+        network) echo "$file" > "$dir/abort.txt" ;;
+        stall) echo "$file" > "$dir/stall.txt" ;;
+        init) echo "$file" > "$dir/init.js" ;;
+      esac
+      echo "$sentence" > "$dir/expected.txt"
+    done <<EOF
+wasm-missing|quorvex.wasm|missing|$start the site did not send quorvex.wasm (HTTP 404); try again later.
+wasm-cut|quorvex.wasm|cut|$start quorvex.wasm arrived damaged; reload the page to fetch it again.
+wasm-noise|quorvex.wasm|noise|$start quorvex.wasm arrived damaged; reload the page to fetch it again.
+wasm-network|quorvex.wasm|network|$start quorvex.wasm could not be fetched; check the connection and reload the page.
+wasm-stalled|quorvex.wasm|stall|$start quorvex.wasm stopped arriving; check the connection and reload the page.
+js-missing|quorvex.js|missing|$start the site did not send quorvex.js (HTTP 404); try again later.
+js-cut|quorvex.js|cut|$start quorvex.js arrived damaged; reload the page to fetch it again.
+js-network|quorvex.js|network|$start quorvex.js could not be fetched; check the connection and reload the page.
+loader-missing|quorvex-data.js|missing|$start the site did not send quorvex-data.js (HTTP 404); try again later.
+loader-cut|quorvex-data.js|cut|$start quorvex-data.js arrived damaged; reload the page to fetch it again.
+package-missing|quorvex.data|missing|$start the site did not send quorvex.data (HTTP 404); try again later.
+package-cut|quorvex.data|cut|$start quorvex.data arrived damaged; reload the page to fetch it again.
+package-network|quorvex.data|network|$start quorvex.data could not be fetched; check the connection and reload the page.
+no-webassembly|delete window.WebAssembly;|init|This demo needs a browser with WebAssembly, and this one has none; a recent browser will do.
+no-canvas|HTMLCanvasElement.prototype.getContext = () => null;|init|This demo needs a canvas to draw into, and this browser gives none; a recent browser will do.
+EOF
     $driver faults "$work/faults"
     ;;
   *)
