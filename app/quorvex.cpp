@@ -9,7 +9,7 @@
 #include "app/split_frame.h"
 #include "app/thread_count.h"
 #include <quorvex/colour/palclass.h>
-#include <quorvex/files/bounded_read.h>
+#include <quorvex/error.h>
 #include <quorvex/files/files.h>
 #include <quorvex/machine/adapter.h>
 #include "platform/program.h"
@@ -17,7 +17,6 @@
 #include "app/services.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plate.h>
-#include <quorvex/shapes/shape_input.h>
 #include <quorvex/shapes/shapes.h>
 
 namespace app {
@@ -201,6 +200,23 @@ void start_demo(demo_state& demo, vectortype<float>& light) {
     demo.gravity.init(0, 1, 0);
 }
 
+namespace {
+// A shape too large for all the balls: the reason says what all of them
+// need, from a copy that loaded or the one that said what it needs.
+void say_what_the_copies_need(const demo_state& demo, const std::string& path) {
+    if (!last_error().message.starts_with(shape_out_of_memory)) return;
+    for (const auto& shape : demo.shape)
+        if (shape.plate || shape.corner) {
+            const uint64_t each = shape_memory_bytes(shape);
+            set_error(path, std::string(shape_out_of_memory) + ": " + std::to_string(numshapes) + " copies need " +
+                                std::to_string(each * uint64_t(numshapes)) + " bytes, " + std::to_string(each) +
+                                " each");
+            return;
+        }
+    set_error(path, last_error().message + " for each of its " + std::to_string(numshapes) + " copies");
+}
+}  // namespace
+
 int8_t quorvex() {
     int8_t memgood = 1;
     demo_state demo;
@@ -210,6 +226,7 @@ int8_t quorvex() {
 
     const std::string shape_path = data_file(shape_file_name);
     for (auto& shape : demo.shape) memgood = static_cast<int8_t>(memgood & shape.load(shape_path.c_str()));
+    if (!memgood) say_what_the_copies_need(demo, shape_path);
 
     do readmousediff();
     while (mousediff.length() != 0.0f);
@@ -235,25 +252,13 @@ int8_t quorvex() {
 }
 
 namespace {
-// Why the shape file did not load, for the error line.
-std::string shape_failure(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    bool more_after;
-    std::string error;
-    if (!read_shape_input(path, 0, bytes, more_after, error)) return path + ": cannot open file";
-    shapetype probe;
-    shape_fault fault = load_shape_bytes(probe, bytes.data(), bytes.size());
-    probe.freeme();
-    if (fault.kind == shape_fault::none) return path + ": cannot load shape";
-    return path + ": byte " + std::to_string(fault.offset) + ": " + fault.what();
-}
-
-std::string palette_failure(const std::string& path) {
-    std::vector<uint8_t> bytes;
-    bool longer;
-    std::string error;
-    if (!read_bounded(path, palette_file_bytes, bytes, longer, error)) return path + ": cannot open file";
-    return path + ": " + std::to_string(bytes.size()) + " bytes, a palette file holds 768";
+// The last failing call's reason as an error line: FILE: byte N: WHAT.
+std::string reason_line() {
+    const error_info& why = last_error();
+    std::string text = why.file.empty() ? std::string() : why.file + ": ";
+    if (why.offset >= 0) text += "byte " + std::to_string(why.offset) + ": ";
+    if (why.line > 0) text += "line " + std::to_string(why.line) + ": ";
+    return text + why.message;
 }
 }  // namespace
 
@@ -283,10 +288,10 @@ int quorvex_main() {
                 std::fprintf(stderr, "quorvex: QUORVEX_DATA=%s is not a folder; ignored\n", folder);
             const std::string palette_path = data_file(palette_file_name);
             if (!palette.load(palette_path.c_str()))
-                std::fprintf(stderr, "quorvex: %s; every colour stays black\n", palette_failure(palette_path).c_str());
+                std::fprintf(stderr, "quorvex: %s; every colour stays black\n", reason_line().c_str());
             palette.apply();
             if (!quorvex()) {
-                std::fprintf(stderr, "quorvex: %s\n", shape_failure(data_file(shape_file_name)).c_str());
+                std::fprintf(stderr, "quorvex: %s\n", reason_line().c_str());
                 status = 3;
             }
         } else {

@@ -6,6 +6,7 @@
 // cut one short must fail as truncated.
 #include <vector>
 #include "fuzz_input.h"
+#include <quorvex/error.h>
 #include <quorvex/render/plate.h>
 #include <quorvex/shapes/shapes.h>
 
@@ -21,11 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     shapetype shape;
     size_t consumed = 0;
-    shape_fault fault = load_shape_bytes(shape, in.rest(), in.left(), &consumed);
-    if (fault.kind != shape_fault::none) {
+    if (!load_shape_bytes(shape, in.rest(), in.left(), &consumed)) {
         // A failed load leaves the shape empty and says where the fault is.
         if (shape.corner || shape.plate || shape.numcorners || shape.numplates) std::abort();
-        if (fault.offset > in.left()) std::abort();
+        if (last_error().offset < 0 || size_t(last_error().offset) > in.left()) std::abort();
         return 0;
     }
     if (consumed > in.left()) std::abort();
@@ -35,8 +35,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // shape empty. The prefix one byte short tries the last field.
     if (consumed > 0) {
         shapetype cut;
-        shape_fault short_fault = load_shape_bytes(cut, in.rest(), consumed - 1);
-        if (short_fault.kind != shape_fault::truncated || short_fault.offset > consumed - 1) std::abort();
+        if (load_shape_bytes(cut, in.rest(), consumed - 1)) std::abort();
+        const error_info& why = last_error();
+        if (why.message != shape_truncated || why.offset < 0 || size_t(why.offset) > consumed - 1) std::abort();
         if (cut.corner || cut.plate || cut.numcorners || cut.numplates) std::abort();
     }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include <quorvex/colour/palclass.h>
+#include <quorvex/error.h>
 #include "datafiles.h"
 #include <quorvex/files/bounded_read.h>
 #include <quorvex/files/output_file.h>
@@ -120,8 +121,7 @@ constexpr size_t shape_after_limit = 65536;
 // A shape file's bytes, read as far as its counts reach, described.
 outcome examine_shape_file(const std::string& file, shape_info& info, std::vector<uint8_t>& bytes) {
     bool more_after = false;
-    std::string error;
-    if (!read_shape_input(file, shape_after_limit, bytes, more_after, error)) return bad_input(file + ": " + error);
+    if (!read_shape_input(file, shape_after_limit, bytes, more_after)) return bad_input(file + ": " + last_error().message);
     info = examine_shape(bytes);
     if (more_after && info.fault.ends_with("bytes after the last plate record"))
         info.fault = "more than " + std::to_string(shape_after_limit) + " bytes after the last plate record";
@@ -141,7 +141,7 @@ outcome read_shape(const std::string& file, shapetype& shape) {
 
 outcome write_shape(const std::string& file, const shapetype& shape) {
     std::vector<uint8_t> bytes;
-    if (!save_shape_bytes(shape, bytes)) return bad_input(file + ": the shape cannot be stored");
+    if (!save_shape_bytes(shape, bytes)) return bad_input(file + ": the shape cannot be stored: " + last_error().message);
     std::string error;
     if (!write_output(file, bytes.data(), bytes.size(), error)) return bad_input(file + ": " + error);
     return ok();
@@ -193,8 +193,8 @@ outcome render(const command_line& a) {
         if (!read_bounded(palette_file, palette_file_bytes, bytes, longer, error))
             return bad_input(palette_file + ": " + error);
         if (!palette_from_bytes(colours, bytes.data(), bytes.size()))
-            return bad_input(palette_file + ": byte " + std::to_string(bytes.size()) +
-                             ": file ends early; a palette file holds 768 bytes");
+            return bad_input(palette_file + ": byte " + std::to_string(last_error().offset) + ": " +
+                             last_error().message);
         if (longer)
             std::fprintf(stderr, "s3d render: note: %s: longer than 768 bytes; the first 768 are the palette\n",
                          palette_file.c_str());

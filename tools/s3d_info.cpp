@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <quorvex/error.h>
 #include <quorvex/shapes/shapes.h>
 
 namespace tools {
@@ -49,20 +50,18 @@ void gather(shapetype& shape, shape_info& info) {
 }
 
 // The fault in words, with the value at fault where there is one.
-std::string describe(const shape_fault& fault, const std::vector<uint8_t>& bytes, const shape_info& info) {
-    auto value_at = [&](size_t offset) { return static_cast<int16_t>(bytes[offset] | bytes[offset + 1] << 8); };
-    switch (fault.kind) {
-        case shape_fault::truncated:
-            return "cut short: the file ends at byte " + std::to_string(bytes.size()) +
-                   ", before its counts are satisfied";
-        case shape_fault::negative_count:
-            return std::string(fault.offset == 0 ? "corner" : "plate") + " count " +
-                   std::to_string(value_at(fault.offset)) + " is negative";
-        case shape_fault::index_out_of_range:
-            return "corner index " + std::to_string(value_at(fault.offset)) + " out of range (" +
-                   std::to_string(info.corners) + (info.corners == 1 ? " corner)" : " corners)");
-        default: return fault.what();
-    }
+std::string describe(const error_info& fault, const std::vector<uint8_t>& bytes, const shape_info& info) {
+    const auto offset = size_t(fault.offset);
+    auto value_at = [&](size_t at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
+    if (fault.message == shape_truncated)
+        return "cut short: the file ends at byte " + std::to_string(bytes.size()) + ", before its counts are satisfied";
+    if (fault.message == shape_negative_corner_count || fault.message == shape_negative_plate_count)
+        return std::string(offset == 0 ? "corner" : "plate") + " count " + std::to_string(value_at(offset)) +
+               " is negative";
+    if (fault.message == shape_index_out_of_range)
+        return "corner index " + std::to_string(value_at(offset)) + " out of range (" + std::to_string(info.corners) +
+               (info.corners == 1 ? " corner)" : " corners)");
+    return fault.message;
 }
 
 // The first corner coordinate in the file that is no finite number: its
@@ -127,18 +126,20 @@ shape_info examine_shape(const std::vector<uint8_t>& bytes) {
     }
     shapetype shape;
     size_t consumed = 0;
-    shape_fault fault = load_shape_bytes(shape, bytes.data(), bytes.size(), &consumed);
+    const bool loaded = load_shape_bytes(shape, bytes.data(), bytes.size(), &consumed);
+    const error_info fault = loaded ? error_info{} : last_error();
+    const size_t fault_at = fault.offset >= 0 ? size_t(fault.offset) : 0;
     // A corner that is no finite number has no place on the screen nor in
     // the bounds: the file is not well-formed, whatever the loader says,
     // when no fault comes before it.
     size_t corner_at = 0;
     std::string non_finite;
-    const size_t read_to = fault.kind != shape_fault::none ? fault.offset : consumed;
+    const size_t read_to = loaded ? consumed : fault_at;
     if (first_non_finite_corner(bytes, info, corner_at, non_finite) && corner_at < read_to) {
         info.fault_offset = corner_at;
         info.fault = non_finite;
-    } else if (fault.kind != shape_fault::none) {
-        info.fault_offset = fault.offset;
+    } else if (!loaded) {
+        info.fault_offset = fault_at;
         info.fault = describe(fault, bytes, info);
     } else if (consumed != bytes.size()) {
         info.fault_offset = consumed;

@@ -1,7 +1,13 @@
 #include <quorvex/colour/palclass.h>
 
-#include <cstdio>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
 #include <string>
+#include <vector>
+#include <quorvex/error.h>
+#include <quorvex/files/bounded_read.h>
 #include <quorvex/files/output_file.h>
 #include <quorvex/machine/adapter.h>
 
@@ -42,7 +48,10 @@ palettetype palettetype::operator*(float ratio) {
 }
 
 bool palette_from_bytes(palettetype& colours, const uint8_t* bytes, size_t size) {
-    if (size < palette_file_bytes) return false;
+    if (size < palette_file_bytes) {
+        set_error_at_offset("", int64_t(size), palette_cut_short);
+        return false;
+    }
     for (int n = 0; n < 256; ++n) {
         colours.colour[n].red = bytes[3 * n];
         colours.colour[n].green = bytes[3 * n + 1];
@@ -60,19 +69,41 @@ void palette_to_bytes(const palettetype& colours, uint8_t out[palette_file_bytes
 }
 
 int8_t palettetype::load(const char* filename) {
-    FILE* fptr = std::fopen(filename, "rb");
-    if (!fptr) return 0;
-    uint8_t bytes[palette_file_bytes];
-    size_t got = std::fread(bytes, 1, sizeof bytes, fptr);
-    std::fclose(fptr);
-    return palette_from_bytes(*this, bytes, got) ? 1 : 0;
+    try {
+        // The reader holds a buffer of 64 KiB: on the heap, not the caller's stack.
+        auto in = std::make_unique<input_file>();
+        std::string error;
+        if (!in->open(filename, error)) {
+            const int code = errno;
+            // A name that is not there is the usual case, and says itself.
+            set_error(filename, code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code)));
+            return 0;
+        }
+        std::vector<uint8_t> bytes;
+        if (!in->read(palette_file_bytes, bytes, error)) {
+            set_error(filename, error);
+            return 0;
+        }
+        if (!palette_from_bytes(*this, bytes.data(), bytes.size())) {
+            set_error_at_offset(filename, int64_t(bytes.size()), palette_cut_short);
+            return 0;
+        }
+        return 1;
+    } catch (const std::bad_alloc&) {
+        clear_error();  // not even the reason fits
+        return 0;
+    }
 }
 
 int8_t save_palette(const palettetype& colours, const char* filename) {
     uint8_t bytes[palette_file_bytes];
     palette_to_bytes(colours, bytes);
     std::string error;
-    return write_output(filename, bytes, sizeof bytes, error) ? 1 : 0;
+    if (!write_output(filename, bytes, sizeof bytes, error)) {
+        set_error(filename, error);
+        return 0;
+    }
+    return 1;
 }
 
 void palettetype::apply() {

@@ -1,6 +1,10 @@
 // Colour-table entries and 256-entry palettes, their scaling, the palette
 // file (768 bytes: red, green, blue levels 0-63 for indices 0-255) and the
 // upload to the display adapter's colour table.
+//
+// A palette is a plain value (copying copies its 256 entries); nothing here
+// allocates. A failing call returns 0 or false and leaves the reason in
+// quorvex::last_error() (error.h).
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +15,7 @@ struct colourtype {
     uint8_t red, green, blue;
 
     // Scales each level by |ratio|, truncating; results above 63 become 63.
+    // A level above 63 (a file may hold one) is scaled like any other.
     void operator*=(float ratio);
     void init(uint8_t r, uint8_t g, uint8_t b) { red = r; green = g; blue = b; }
     colourtype operator*(float ratio);
@@ -21,25 +26,33 @@ struct palettetype {
 
     void operator*=(float ratio);
     palettetype operator*(float ratio);
-    // Reads a palette file; 0 and the palette unchanged when it cannot be
-    // opened or holds fewer than 768 bytes.
+    // Reads the first 768 bytes of a palette file, stored as they are (a
+    // level is not checked against 63); bytes after them are not read. 0,
+    // with the palette unchanged, when the file cannot be opened or read or
+    // holds fewer than 768 bytes (the offset is then where it ends).
     int8_t load(const char* filename);
-    // Writes all 256 entries to the colour table through ports 3C8h/3C9h.
+    // Writes all 256 entries to the colour table through ports 3C8h/3C9h,
+    // that is to the adapter the backend shows (machine/adapter.h), which
+    // the whole program shares: call it from one thread.
     void apply();
 };
 
 constexpr size_t palette_file_bytes = 768;
 
-// Fills the palette from the first 768 bytes; false (palette unchanged) when
-// fewer are given.
+// What a palette file shorter than 768 bytes is said to be (last_error()).
+inline constexpr char palette_cut_short[] = "cut short: a palette file holds 768 bytes";
+
+// Fills the palette from the first 768 bytes; false (palette unchanged, the
+// offset the size given) when fewer are given.
 bool palette_from_bytes(palettetype& colours, const uint8_t* bytes, size_t size);
 // The 768 bytes of the palette file.
 void palette_to_bytes(const palettetype& colours, uint8_t out[palette_file_bytes]);
-// Writes a palette file through a temporary file; 0 on any failure, and
-// then an existing file keeps its old contents.
+// Writes a palette file by the output rules of files/output_file.h; 0 on
+// any failure, and then an existing file keeps its old contents.
 int8_t save_palette(const palettetype& colours, const char* filename);
 
 // The colour table the demo loads and uploads; all black until loaded.
+// One for the whole program, not per thread.
 extern palettetype palette;
 
 }  // namespace quorvex

@@ -1,5 +1,7 @@
 #include <quorvex/shapes/shape_input.h>
 
+#include <new>
+#include <quorvex/error.h>
 #include <quorvex/files/bounded_read.h>
 #include <quorvex/shapes/shapes.h>
 
@@ -9,10 +11,9 @@ namespace {
 int16_t field(const std::vector<uint8_t>& bytes, size_t at) {
     return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8);
 }
-}  // namespace
 
-bool read_shape_input(const std::string& path, size_t after_limit, std::vector<uint8_t>& bytes, bool& more_after,
-                      std::string& error) {
+bool read_counted(const std::string& path, size_t after_limit, std::vector<uint8_t>& bytes, bool& more_after,
+                  std::string& error) {
     bytes.clear();
     more_after = false;
     input_file in;
@@ -49,6 +50,24 @@ bool read_shape_input(const std::string& path, size_t after_limit, std::vector<u
         if (!error.empty()) return false;
     }
     return true;
+}
+}  // namespace
+
+bool read_shape_input(const std::string& path, size_t after_limit, std::vector<uint8_t>& bytes, bool& more_after) {
+    std::string error;
+    try {
+        if (read_counted(path, after_limit, bytes, more_after, error)) return true;
+        set_error(path, error);
+    } catch (const std::bad_alloc&) {
+        const size_t held = bytes.size();
+        bytes = {};
+        try {
+            set_error(path, "not enough memory to read the shape (" + std::to_string(held) + " bytes read)");
+        } catch (...) {
+            clear_error();
+        }
+    }
+    return false;
 }
 
 }  // namespace quorvex

@@ -12,9 +12,9 @@
 namespace quorvex {
 
 // The shape's bytes and at most `after_limit` bytes after the last plate
-// record; `more_after` is set when still more follow. False with the
-// error set when the file cannot be read.
-bool read_shape_input(const std::string& path, size_t after_limit, std::vector<uint8_t>& bytes, bool& more_after,
-                      std::string& error);
+// record; `more_after` is set when still more follow. False, with the
+// reason in last_error(), when the file cannot be read or its bytes do not
+// fit in memory.
+bool read_shape_input(const std::string& path, size_t after_limit, std::vector<uint8_t>& bytes, bool& more_after);
 
 }  // namespace quorvex

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 #include <quorvex/colour/palclass.h>
+#include <quorvex/error.h>
 #include <quorvex/machine/adapter.h>
 #include "temp_folder.h"
 
@@ -74,18 +75,33 @@ TEST(Palette, LoadsTheFirst768BytesInEntryOrder) {
     EXPECT_EQ(p.colour[255].red, 253); EXPECT_EQ(p.colour[255].blue, 255);
 }
 
-TEST(Palette, FailedLoadLeavesThePaletteAsItWas) {
+TEST(Palette, FailedLoadLeavesThePaletteAsItWasAndSaysWhy) {
     std::string short_file = temp_path("short.plt");
     write_bytes(short_file, counting_bytes(767));
     std::string empty_file = temp_path("empty.plt");
     write_bytes(empty_file, {});
-    for (const std::string& path : {short_file, empty_file, temp_path("does-not-exist.plt")}) {
+    std::string folder = temp_path("folder.plt");
+    fs::create_directory(folder);
+    struct { std::string path; int64_t offset; std::string message; } cases[] = {
+        {short_file, 767, palette_cut_short},
+        {empty_file, 0, palette_cut_short},
+        {temp_path("does-not-exist.plt"), -1, "cannot open file"},
+        {folder, -1, "cannot read file: Is a directory"},
+    };
+    for (const auto& c : cases) {
         palettetype p{};
         p.colour[7] = rgb(1, 2, 3);
-        EXPECT_EQ(p.load(path.c_str()), 0) << path;
+        clear_error();
+        EXPECT_EQ(p.load(c.path.c_str()), 0) << c.path;
         EXPECT_EQ(p.colour[7].red, 1);
         EXPECT_EQ(p.colour[255].blue, 0) << "no end-of-file value is stored";
+        EXPECT_EQ(last_error().file, c.path);
+        EXPECT_EQ(last_error().offset, c.offset) << c.path;
+        EXPECT_EQ(last_error().message, c.message) << c.path;
     }
+    palettetype p{};
+    EXPECT_FALSE(palette_from_bytes(p, counting_bytes(10).data(), 10));
+    EXPECT_EQ(last_error().offset, 10);
 }
 
 TEST(Palette, SaveRoundTripsAndAFailedSaveKeepsTheOldFile) {
@@ -97,7 +113,10 @@ TEST(Palette, SaveRoundTripsAndAFailedSaveKeepsTheOldFile) {
     ASSERT_EQ(q.load(path.c_str()), 1);
     EXPECT_EQ(q.colour[9].blue, 27);
     EXPECT_EQ(fs::file_size(path), 768u);
-    EXPECT_EQ(save_palette(p, (temp_path("no-such-dir") + "/x/y.plt").c_str()), 0);
+    const std::string nowhere = temp_path("no-such-dir") + "/x/y.plt";
+    EXPECT_EQ(save_palette(p, nowhere.c_str()), 0);
+    EXPECT_EQ(last_error().file, nowhere);
+    EXPECT_NE(last_error().message.find("cannot write file"), std::string::npos) << last_error().message;
 }
 
 TEST(Palette, ApplyUploadsEveryEntryThroughTheColourTable) {

@@ -5,8 +5,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <vector>
 #include "frame_fixture.h"
+#include <quorvex/error.h>
 #include <quorvex/files/files.h>
 #include <quorvex/shapes/shapes.h>
 #include "temp_folder.h"
@@ -34,10 +36,10 @@ void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
-shapetype load(const std::vector<uint8_t>& bytes, shape_fault* fault = nullptr) {
+shapetype load(const std::vector<uint8_t>& bytes, bool* loaded = nullptr) {
     shapetype s;
-    shape_fault f = load_shape_bytes(s, bytes.data(), bytes.size());
-    if (fault) *fault = f;
+    const bool ok = load_shape_bytes(s, bytes.data(), bytes.size());
+    if (loaded) *loaded = ok;
     return s;
 }
 
@@ -102,9 +104,9 @@ TEST(ShapeFile, EmptyShapesAndEmptyPlatesAreWellFormed) {
     empty.freeme();
 
     // A plate with no corners: colour 5, k = 0, no index read.
-    shape_fault fault;
-    shapetype s = load({0, 0, 1, 0, 5, 0, 0}, &fault);
-    EXPECT_EQ(fault.kind, shape_fault::none);
+    bool loaded = false;
+    shapetype s = load({0, 0, 1, 0, 5, 0, 0}, &loaded);
+    EXPECT_TRUE(loaded);
     ASSERT_EQ(s.numplates, 1);
     EXPECT_EQ(s.plate[0].numcorners, 0);
     EXPECT_EQ(s.plate[0].colour, 5);
@@ -144,23 +146,26 @@ TEST(ShapeFile, MalformedFilesFailWithTheOffsetOfTheFault) {
         return b;
     };
     auto cut = [](size_t n) { return std::vector<uint8_t>(triangle_file.begin(), triangle_file.begin() + long(n)); };
-    struct { const char* name; std::vector<uint8_t> bytes; shape_fault::kind_t kind; size_t offset; } cases[] = {
-        {"empty file", {}, shape_fault::truncated, 0},
-        {"one count only", cut(3), shape_fault::truncated, 2},
-        {"corners cut short", cut(20), shape_fault::truncated, 16},
-        {"plate header cut short", cut(41), shape_fault::truncated, 40},
-        {"indices cut short", cut(47), shape_fault::truncated, 47},
-        {"negative corner count", with(triangle_file, 0, {0xFF, 0xFF}), shape_fault::negative_count, 0},
-        {"negative plate count", with(triangle_file, 2, {0x00, 0x80}), shape_fault::negative_count, 2},
-        {"index past the corners", with(triangle_file, 45, {0x03, 0x00}), shape_fault::index_out_of_range, 45},
-        {"negative index", with(triangle_file, 47, {0xFF, 0xFF}), shape_fault::index_out_of_range, 47},
-        {"more corners than the file holds", with(triangle_file, 0, {0x10, 0x00}), shape_fault::truncated, 40},
+    struct { const char* name; std::vector<uint8_t> bytes; const char* message; int64_t offset; } cases[] = {
+        {"empty file", {}, shape_truncated, 0},
+        {"one count only", cut(3), shape_truncated, 2},
+        {"corners cut short", cut(20), shape_truncated, 16},
+        {"plate header cut short", cut(41), shape_truncated, 40},
+        {"indices cut short", cut(47), shape_truncated, 47},
+        {"negative corner count", with(triangle_file, 0, {0xFF, 0xFF}), shape_negative_corner_count, 0},
+        {"negative plate count", with(triangle_file, 2, {0x00, 0x80}), shape_negative_plate_count, 2},
+        {"index past the corners", with(triangle_file, 45, {0x03, 0x00}), shape_index_out_of_range, 45},
+        {"negative index", with(triangle_file, 47, {0xFF, 0xFF}), shape_index_out_of_range, 47},
+        {"bad index before the cut", with(cut(46), 43, {0x09, 0x00}), shape_index_out_of_range, 43},
+        {"more corners than the file holds", with(triangle_file, 0, {0x10, 0x00}), shape_truncated, 40},
     };
     for (auto& c : cases) {
-        shape_fault fault;
-        shapetype s = load(c.bytes, &fault);
-        EXPECT_EQ(fault.kind, c.kind) << c.name;
-        EXPECT_EQ(fault.offset, c.offset) << c.name;
+        clear_error();
+        bool loaded = true;
+        shapetype s = load(c.bytes, &loaded);
+        EXPECT_FALSE(loaded) << c.name;
+        EXPECT_EQ(last_error().message, c.message) << c.name;
+        EXPECT_EQ(last_error().offset, c.offset) << c.name;
         EXPECT_EQ(s.corner, nullptr) << c.name;
         EXPECT_EQ(s.plate, nullptr) << c.name;
         EXPECT_EQ(s.numcorners, 0) << c.name;
@@ -195,6 +200,75 @@ TEST(ShapeFile, LoadFromFiles) {
     EXPECT_EQ(s.plate, nullptr);
 }
 
+TEST(ShapeFile, AFailedLoadNamesTheFileTheOffsetAndTheFaultInOneCall) {
+    // Ten corners and no plates, cut in the ninth corner record at byte 100.
+    std::vector<uint8_t> ten(4 + 10 * 12, 0);
+    ten[0] = 10;
+    const std::string cut = temp_path("cut.s3d");
+    write_bytes(cut, std::vector<uint8_t>(ten.begin(), ten.begin() + 105));
+    std::vector<uint8_t> bad_index = triangle_file;
+    bad_index[47] = 0x07;
+    const std::string index = temp_path("index.s3d");
+    write_bytes(index, bad_index);
+    const std::string folder = temp_path("folder.s3d");
+    fs::create_directory(folder);
+    struct { std::string path; int64_t offset; std::string message; bool untouched; } cases[] = {
+        {cut, 100, shape_truncated, false},
+        {index, 47, shape_index_out_of_range, false},
+        {temp_path("missing.s3d"), -1, "cannot open file", true},
+        {folder, -1, "cannot read file: Is a directory", false},
+    };
+    const std::string good = temp_path("good.s3d");
+    write_bytes(good, triangle_file);
+    for (const auto& c : cases) {
+        shapetype s;
+        ASSERT_EQ(s.load(good.c_str()), 1);
+        clear_error();
+        EXPECT_EQ(s.load(c.path.c_str()), 0) << c.path;
+        const error_info& why = last_error();
+        EXPECT_EQ(why.file, c.path);
+        EXPECT_EQ(why.offset, c.offset) << c.path;
+        EXPECT_EQ(why.message, c.message) << c.path;
+        EXPECT_EQ(s.numcorners, c.untouched ? 3 : 0) << "a file that cannot be opened leaves the shape as it was";
+        s.freeme();
+    }
+    // A call that succeeds leaves the reason as it was.
+    shapetype s;
+    ASSERT_EQ(s.load(good.c_str()), 1);
+    EXPECT_EQ(last_error().file, folder);
+    s.freeme();
+}
+
+TEST(ShapeFile, AnyFloatIsACornerAndDrawsWithoutFault) {
+    // The format stores any float: NaN and infinite corners load, and
+    // nonfinite_corner finds them for a caller that cannot use them.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float odd[][3] = {{nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}, {nan, nan, nan}};
+    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
+    vmem = frame.data();
+    depth1 = high.data();
+    depth2 = low.data();
+    for (int corner = 0; corner < 3; ++corner)
+        for (const auto& xyz : odd) {
+            std::vector<uint8_t> bytes = triangle_file;
+            for (int a = 0; a < 3; ++a) std::memcpy(&bytes[4 + 12 * size_t(corner) + 4 * size_t(a)], &xyz[a], 4);
+            bool loaded = false;
+            shapetype s = load(bytes, &loaded);
+            ASSERT_TRUE(loaded);
+            EXPECT_EQ(nonfinite_corner(s), corner);
+            for (int16_t z : {int16_t(0), int16_t(500), int16_t(-32768)}) {
+                cleardepth();
+                s.position.init(160, 100, z);
+                s.draw();
+            }
+            s.freeme();
+        }
+    shapetype fine = load(triangle_file);
+    EXPECT_EQ(nonfinite_corner(fine), -1);
+    fine.freeme();
+    vmem = depth1 = depth2 = nullptr;
+}
+
 TEST(ShapeFile, FailedSaveLeavesTheOldFileByteIdentical) {
     std::string path = temp_path("keep.s3d");
     write_bytes(path, two_plates_file());
@@ -204,6 +278,8 @@ TEST(ShapeFile, FailedSaveLeavesTheOldFileByteIdentical) {
     pointtype<float>* kept = s.plate[0].corner[2];
     s.plate[0].corner[2] = &stray;
     EXPECT_EQ(s.save(path.c_str()), 0);
+    EXPECT_EQ(last_error().file, path);
+    EXPECT_EQ(last_error().message, "plate 0 points outside the corner array");
     EXPECT_EQ(*read_file(path.c_str()), two_plates_file());
     // Nor can a file in a folder that does not exist.
     s.plate[0].corner[2] = kept;

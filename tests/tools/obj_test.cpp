@@ -195,7 +195,7 @@ TEST(ObjToShape, SixteenBitLimitsOfTheShapeFile) {
     ASSERT_EQ(s.plate[0].numcorners, 65535);
     std::vector<uint8_t> saved = bytes_of(s);
     s.freeme();
-    ASSERT_EQ(load_shape_bytes(s, saved.data(), saved.size()).kind, shape_fault::none);
+    ASSERT_TRUE(load_shape_bytes(s, saved.data(), saved.size()));
     EXPECT_EQ(s.plate[0].numcorners, 65535);
     EXPECT_EQ(s.plate[0].corner[65534], &s.corner[1]);
     s.freeme();
