@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <type_traits>
+#include <utility>
 #include <vector>
 #include "frame_fixture.h"
 #include <quorvex/error.h>
@@ -512,4 +517,248 @@ TEST_F(Draw, AverageDepthsOfEveryCornerCount) {
     s.draw();
     for (int16_t m = 0; m < s.numplates; ++m) EXPECT_EQ(s.plate[m].avgz, expected[s.plate[m].colour]) << m;
     s.freeme();
+}
+
+// A shape cannot be copied, which would share its arrays; it can be moved.
+static_assert(!std::is_copy_constructible_v<shapetype>);
+static_assert(!std::is_copy_assignable_v<shapetype>);
+static_assert(std::is_nothrow_move_constructible_v<shapetype>);
+
+namespace {
+const std::vector<pointtype<float>> triangle_corners = {pf(0, 0, 0), pf(1, 0, 0), pf(0, 1, 0)};
+}  // namespace
+
+TEST(MadeShape, BuildsWhatTheFileHolds) {
+    shapetype s;
+    ASSERT_TRUE(make_shape(s, triangle_corners, {{32, {0, 1, 2}}}));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(save_shape_bytes(s, out));
+    EXPECT_EQ(out, triangle_file);
+    for (int m = 0; m < 3; ++m) EXPECT_EQ(s.plate[0].corner[m], &s.corner[m]);
+    // Building again into a shape that holds arrays replaces them.
+    s.position.init(1, 2, 3);
+    ASSERT_TRUE(make_shape(s, {}, {}));
+    EXPECT_EQ(s.numcorners, 0);
+    EXPECT_EQ(s.numplates, 0);
+    EXPECT_EQ(s.position.z, 3) << "position is the caller's";
+    s.freeme();
+}
+
+TEST(MadeShape, RefusesWhatTheFileCannotHoldWithAReason) {
+    const std::vector<pointtype<float>> too_many_corners(32768);
+    const std::vector<shape_plate> too_many_plates(32768);
+    const std::vector<shape_plate> widest_plate = {{1, std::vector<int32_t>(65535, 0)}};
+    const std::vector<shape_plate> too_wide_plate = {{1, std::vector<int32_t>(65536, 0)}};
+    struct {
+        const char* name;
+        const std::vector<pointtype<float>>& corners;
+        std::vector<shape_plate> plates;
+        const char* reason;
+    } cases[] = {
+        {"negative index", triangle_corners, {{1, {0, 1, 2}}, {1, {0, -1, 2}}}, "plate 1, corner 1: index -1 is not one of the 3 corners"},
+        {"index past the corners", triangle_corners, {{1, {0, 1, 3}}}, "plate 0, corner 2: index 3 is not one of the 3 corners"},
+        {"index of no corner", {}, {{1, {0}}}, "plate 0, corner 0: index 0 is not one of the 0 corners"},
+        {"more corners than 16 bits count", too_many_corners, {}, "32768 corners: a shape holds at most 32767"},
+        {"more plates than 16 bits count", {}, too_many_plates, "32768 plates: a shape holds at most 32767"},
+        {"a plate of more than 65535 corners", triangle_corners, too_wide_plate, "plate 0: 65536 corners: a plate holds at most 65535"},
+    };
+    for (auto& c : cases) {
+        shapetype s;
+        ASSERT_TRUE(make_shape(s, triangle_corners, {{1, {0, 1, 2}}}));
+        clear_error();
+        EXPECT_FALSE(make_shape(s, c.corners, c.plates)) << c.name;
+        EXPECT_EQ(last_error().message, c.reason) << c.name;
+        EXPECT_EQ(s.corner, nullptr) << c.name;
+        EXPECT_EQ(s.plate, nullptr) << c.name;
+        EXPECT_EQ(s.numcorners, 0) << c.name;
+        EXPECT_EQ(s.numplates, 0) << c.name;
+    }
+    // The limits themselves are allowed.
+    shapetype s;
+    ASSERT_TRUE(make_shape(s, std::vector<pointtype<float>>(32767), std::vector<shape_plate>(32767)));
+    ASSERT_TRUE(make_shape(s, triangle_corners, widest_plate));
+    EXPECT_EQ(s.plate[0].numcorners, 65535);
+    s.freeme();
+}
+
+TEST(MadeShape, ACloneIsDeepAndBothAreReleasedOnce) {
+    // Built in code, cloned, the clone turned and released, then the
+    // original: under AddressSanitizer any sharing or mismatched release
+    // (new[] against free, a double delete[]) fails here.
+    shapetype a;
+    ASSERT_TRUE(make_shape(a, {pf(0, 0, 0), pf(10, 0, 0), pf(0, 10, 0), pf(0, 0, 10)},
+                           {{32, {0, 1, 2}}, {64, {0, 2, 3}}, {96, {}}}));
+    a.position.init(160, 100, 300);
+    a.velocity.init(1, 2, 3);
+    shapetype b;
+    ASSERT_TRUE(make_shape(b, triangle_corners, {{1, {0, 1, 2}}}));  // released by the clone
+    ASSERT_TRUE(a.clone(b));
+    std::vector<uint8_t> saved_a, saved_b;
+    ASSERT_TRUE(save_shape_bytes(a, saved_a));
+    ASSERT_TRUE(save_shape_bytes(b, saved_b));
+    EXPECT_EQ(saved_a, saved_b);
+    EXPECT_EQ(b.position.z, 300);
+    EXPECT_EQ(b.velocity.deltaz, 3);
+    ASSERT_NE(b.corner, a.corner);
+    for (int16_t n = 0; n < b.numplates; ++n) {
+        EXPECT_NE(b.plate[n].corner, a.plate[n].corner);
+        for (uint16_t m = 0; m < b.plate[n].numcorners; ++m) {
+            EXPECT_GE(b.plate[n].corner[m], b.corner);
+            EXPECT_LT(b.plate[n].corner[m], b.corner + b.numcorners);
+        }
+    }
+    b.rotate(1, 2, 3);
+    EXPECT_EQ(a.corner[1].x, 10.0f) << "turning the clone leaves the original";
+    b.freeme();
+    EXPECT_EQ(a.plate[1].corner[2]->z, 10.0f);
+    a.freeme();
+
+    // A moved shape hands its arrays over: releasing both releases them once.
+    shapetype c;
+    ASSERT_TRUE(make_shape(c, triangle_corners, {{1, {0, 1, 2}}}));
+    shapetype d = std::move(c);
+    EXPECT_EQ(c.corner, nullptr);
+    EXPECT_EQ(c.numplates, 0);
+    EXPECT_EQ(d.numplates, 1);
+    c.freeme();
+    d.freeme();
+
+    // A plate that points elsewhere cannot be cloned.
+    shapetype e = load(triangle_file), f;
+    pointtype<float> stray;
+    pointtype<float>* kept = e.plate[0].corner[1];
+    e.plate[0].corner[1] = &stray;
+    EXPECT_FALSE(e.clone(f));
+    EXPECT_EQ(last_error().message, "plate 0 points outside the corner array");
+    EXPECT_EQ(f.corner, nullptr);
+    e.plate[0].corner[1] = kept;
+    e.freeme();
+}
+
+TEST(MadeShape, APoseRestoredGivesBackCornersAndPlateOrder) {
+    shapetype s;
+    ASSERT_TRUE(make_shape(s, {pf(0, 0, 1), pf(9, 0, 2), pf(0, 9, 3), pf(1, 1, 4), pf(7, 2, 5), pf(3, 8, 6)},
+                           {{32, {0, 1, 2}}, {7, {3, 4, 5}}}));
+    std::vector<uint8_t> made;
+    ASSERT_TRUE(save_shape_bytes(s, made));
+    shape_pose start;
+    ASSERT_TRUE(s.save_pose(start));
+    s.rotate(0.5f, 1.5f, -2.0f);
+    for (int n = 0; n < 3; ++n) s.corner[n].z = 100;  // the first plate now sorts last
+    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
+    vmem = frame.data();
+    depth1 = high.data();
+    depth2 = low.data();
+    cleardepth();
+    s.draw();
+    ASSERT_EQ(s.plate[0].colour, 7) << "the draw reordered the plates";
+    ASSERT_TRUE(s.restore_pose(start));
+    std::vector<uint8_t> out;
+    ASSERT_TRUE(save_shape_bytes(s, out));
+    EXPECT_EQ(out, made) << "corners bit for bit, plates in their first order";
+
+    // Not this shape's pose: refused, the shape unchanged.
+    shapetype other = load(triangle_file);
+    EXPECT_FALSE(other.restore_pose(start));
+    EXPECT_EQ(last_error().message, "the pose has 6 corners, the shape 3") << last_error().message;
+    shapetype twin;
+    ASSERT_TRUE(s.clone(twin));
+    EXPECT_FALSE(twin.restore_plate_order(start));
+    EXPECT_EQ(last_error().message, "plate 0 is not one of the pose's plates");
+    for (auto* shape : {&s, &other, &twin}) shape->freeme();
+    vmem = depth1 = depth2 = nullptr;
+}
+
+TEST_F(Draw, AShapeWhosePlateOrderIsResetDrawsAsAFreshOne) {
+    // Two overlapping squares in one plane at equal depth, the file listing
+    // the red one first: where they overlap the first drawn keeps the pixel.
+    // Drawn once with the blue square nearer, the sort puts blue first and
+    // keeps it there for the later tie; a reset puts red first again.
+    auto square = [](float x, float y) {
+        return std::vector<pointtype<float>>{pf(x, y, 0), pf(x + 40, y, 0), pf(x + 40, y + 40, 0), pf(x, y + 40, 0)};
+    };
+    std::vector<pointtype<float>> corners = square(-30, -30);
+    for (const auto& c : square(-10, -10)) corners.push_back(c);
+    const std::vector<shape_plate> plates = {{32, {0, 1, 2, 3}}, {96, {4, 5, 6, 7}}};
+    auto frame_of = [&](shapetype& s) {
+        cleardepth();
+        cls();
+        s.position.init(160, 100, 200);
+        s.draw();
+        return std::vector<uint8_t>(vmem, vmem + screen_bytes);
+    };
+    shapetype fresh, used;
+    ASSERT_TRUE(make_shape(fresh, corners, plates));
+    ASSERT_TRUE(make_shape(used, corners, plates));
+    shape_pose file_order;
+    ASSERT_TRUE(used.save_pose(file_order));
+    for (int n = 4; n < 8; ++n) used.corner[n].z = -5;  // blue nearer
+    frame_of(used);
+    for (int n = 4; n < 8; ++n) used.corner[n].z = 0;
+
+    const std::vector<uint8_t> expected = frame_of(fresh);
+    EXPECT_NE(frame_of(used), expected) << "without a reset the tie goes to the plate drawn first before";
+    ASSERT_TRUE(used.restore_plate_order(file_order));
+    EXPECT_EQ(frame_of(used), expected);
+    fresh.freeme();
+    used.freeme();
+}
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define QUORVEX_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
+#define QUORVEX_SANITIZED 1
+#endif
+#endif
+
+TEST(ShapeFile, OutOfMemoryLoadReturnsZeroAndSaysWhatTheShapeNeeds) {
+#ifdef QUORVEX_SANITIZED
+    GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+#else
+    // 200 plates of 65535 indices each: a 26 MB file whose pointer arrays
+    // take 105 MB, loaded in a child whose address space may grow by 48 MB
+    // only.
+    constexpr int plates = 200, per_plate = 65535;
+    const std::string path = temp_path("large.s3d");
+    {
+        std::ofstream out(path, std::ios::binary);
+        const uint8_t head[] = {1, 0, uint8_t(plates & 0xFF), uint8_t(plates >> 8)};
+        out.write(reinterpret_cast<const char*>(head), sizeof head);
+        out.write(std::string(12, '\0').data(), 12);
+        const std::string record = std::string("\x05\xFF\xFF", 3) + std::string(2 * per_plate, '\0');
+        for (int n = 0; n < plates; ++n) out.write(record.data(), std::streamsize(record.size()));
+    }
+    const uint64_t needed = 12 + plates * sizeof(platetype) + uint64_t(plates) * per_plate * sizeof(void*);
+    const std::string expected = std::string(shape_out_of_memory) + ": it needs " + std::to_string(needed) + " bytes";
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        long pages = 0;
+        if (FILE* statm = std::fopen("/proc/self/statm", "r")) {
+            if (std::fscanf(statm, "%ld", &pages) != 1) pages = 0;
+            std::fclose(statm);
+        }
+        if (pages <= 0) _exit(10);
+        const rlim_t limit = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE)) + (rlim_t(48) << 20);
+        const rlimit cap{limit, limit};
+        if (setrlimit(RLIMIT_AS, &cap) != 0) _exit(11);
+        shapetype s;
+        if (s.load(path.c_str()) != 0) _exit(12);
+        if (s.corner || s.plate || s.numcorners || s.numplates) _exit(13);
+        if (last_error().file != path || last_error().message != expected) _exit(14);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "the load ended by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: no limit set, 12: loaded, 13: not empty, 14: not the reason " << expected;
+    // With the memory, the same file loads.
+    shapetype s;
+    EXPECT_EQ(s.load(path.c_str()), 1);
+    EXPECT_EQ(shape_memory_bytes(s), needed);
+    s.freeme();
+    fs::remove(path);
+#endif
 }
