@@ -34,8 +34,8 @@ template <class T> T store(double v) {
 // One planar turn with float sine and cosine: each new coordinate evaluated
 // in double from the old pair, then stored in the element type.
 template <class T> void turn(T& p, T& q, float sine, float cosine) {
-    T tempval = store<T>(double(p) * cosine - double(q) * sine);
-    q = store<T>(double(p) * sine + double(q) * cosine);
+    T tempval = store<T>(double(p) * double(cosine) - double(q) * double(sine));
+    q = store<T>(double(p) * double(sine) + double(q) * double(cosine));
     p = tempval;
 }
 // Element-type addition that wraps for the integer types instead of overflowing.
@@ -48,6 +48,8 @@ template <class T> T sub(T a, T b) {
     else return static_cast<T>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b));
 }
 template <class T> T neg(T a) { return sub<T>(T(0), a); }
+// v == 0 (either zero, never a NaN), written so that -Wfloat-equal stays quiet.
+inline bool is_zero(float v) { return v >= 0.0f && v <= 0.0f; }
 }  // namespace geometry_detail
 
 template <class T> struct pointtype {
@@ -98,14 +100,14 @@ template <class T> struct vectortype {
     // Scales the delta (integers truncate toward zero), then recomputes the end.
     void operator*=(float scalar) {
         using namespace geometry_detail;
-        deltax = store<T>(double(deltax) * scalar);
-        deltay = store<T>(double(deltay) * scalar);
-        deltaz = store<T>(double(deltaz) * scalar);
+        deltax = store<T>(double(deltax) * double(scalar));
+        deltay = store<T>(double(deltay) * double(scalar));
+        deltaz = store<T>(double(deltaz) * double(scalar));
         x2 = add(x1, deltax); y2 = add(y1, deltay); z2 = add(z1, deltaz);
     }
     // Euclidean length of the delta; squares in double, so integers never overflow.
     float length() const {
-        double dx = deltax, dy = deltay, dz = deltaz;
+        const double dx = double(deltax), dy = double(deltay), dz = double(deltaz);
         return static_cast<float>(std::sqrt(dx * dx + dy * dy + dz * dz));
     }
     // Turns the delta like pointtype::rotate and rewrites the end point.
@@ -151,10 +153,10 @@ template <class V1, class V2> float rel_cos(vectortype<V1> vector1, float b, vec
     double dz = double(vector1.deltaz) - double(vector2.deltaz);
     float a = static_cast<float>(dx * dx + dy * dy + dz * dz);
     float c = vector2.length();
-    if (b == 0) return 1;
-    if (c == 0) return 1;
-    float returnval = static_cast<float>((double(a) - double(b) * b - double(c) * c) /
-                                         -(double(b) * double(2.0f) * c));
+    if (geometry_detail::is_zero(b)) return 1;
+    if (geometry_detail::is_zero(c)) return 1;
+    float returnval = static_cast<float>((double(a) - double(b) * double(b) - double(c) * double(c)) /
+                                         -(double(b) * double(2.0f) * double(c)));
     if (returnval > 1) returnval = 1;
     else if (returnval < -1.0f) returnval = -1.0f;
     return returnval;
