@@ -2,6 +2,12 @@
 // difference, the cross product and the angle between two vectors.
 // Sines, cosines, square roots and arc cosines are taken in double precision;
 // coordinates and angles are stored as 32-bit floats.
+//
+// Plain values: nothing here allocates, holds state or fails, so every
+// operation may run on any thread. Integer coordinates and deltas wrap in
+// their width (as two's complement) instead of overflowing; a float turned
+// into an integer is truncated toward zero, and a NaN or infinity becomes 0.
+// Angles are in radians.
 #pragma once
 #include <cmath>
 #include <cstdint>
@@ -167,7 +173,8 @@ template <class V1, class V2> float rel_ang(vectortype<V1> vector1, float b, vec
     return static_cast<float>(std::acos(double(rel_cos(vector1, b, vector2))));
 }
 // Angle in radians (0 to pi) between two deltas by the law of cosines;
-// 0 when either delta is zero.
+// 0 when either delta is zero, so a zero light direction shades every plate
+// as if it faced the light.
 template <class V1, class V2> float rel_ang(vectortype<V1> vector1, vectortype<V2> vector2) {
     return rel_ang(vector1, vector1.length(), vector2);
 }

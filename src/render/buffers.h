@@ -1,5 +1,17 @@
 // The off-screen frame buffer and the two-plane 16-bit depth buffer.
 // All are 320x200, one byte per pixel; pixel (x, y) is at y * 320 + x.
+//
+// The library allocates none of them here: the caller provides three
+// arrays of screen_bytes bytes each (render/target.h's draw_target is one
+// way) and points vmem, depth1 and depth2 at them. The three pointers are
+// the calling thread's own and null on every new thread; until a thread has
+// all three, clearing, presenting and drawing do nothing (target_ready).
+//
+// Depths grow away from the viewer and compare as unsigned 16-bit numbers:
+// a pixel is drawn only where the stored depth is greater than its own, and
+// 65535 (after cleardepth) means nothing drawn yet. A negative depth, from a
+// shape nearer than z = 0, reads as 32768 or more, so it is drawn behind
+// every shape at depth 0 to 32767.
 #pragma once
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
@@ -10,7 +22,7 @@ constexpr int screen_width = 320;
 constexpr int screen_height = 200;
 constexpr int screen_bytes = screen_width * screen_height;
 
-extern uint8_t* mcgamem;  // the display memory the frame is copied to
+extern uint8_t* mcgamem;  // the display memory the frame is copied to; one for the whole program
 // The buffers drawing goes to are each thread's own, so that two threads can
 // draw parts of one frame at once, each into buffers of its own. A new
 // thread starts with all three null; render/target.h binds them.
@@ -27,12 +39,13 @@ bool target_ready();
 // Fills the frame with colour 0 (nothing without a target).
 void cls();
 // Copies the frame to the display memory (the backend's present shows it;
-// nothing without a target).
+// nothing without a target). The display is shared: one thread presents.
 void update_screen();
 // Sets every depth to 65535, nothing drawn yet (nothing without a target).
 void cleardepth();
 // Depth of an on-screen pixel; callers keep 0 <= x <= 319, 0 <= y <= 199
-// and have a target: unlike the drawing calls this checks nothing.
+// and have a target: unlike the drawing calls this checks nothing (the
+// renderers clip before they call).
 inline uint16_t readdepth(int16_t x, int16_t y) {
     uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
     return static_cast<uint16_t>(depth1[mempos] * 256 + depth2[mempos]);
@@ -73,6 +86,7 @@ struct frame_planes {
 void merge_frame(const frame_planes& into, const frame_planes& from, const screen_box& box, int row_phase = 0,
                  int row_step = 1);
 
+// Stores a pixel's depth; the same bounds as readdepth, unchecked.
 inline void writedepth(int16_t x, int16_t y, uint16_t value) {
     uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
     depth1[mempos] = static_cast<uint8_t>(value >> 8);

@@ -3,8 +3,8 @@
 // stored depth is strictly greater. Nothing outside columns 0-319 and rows
 // 0-199 is touched, whatever the coordinates. Each call draws into the
 // calling thread's target (render/target.h) and draws nothing when the
-// thread has none. Defined in render/renderer.cpp by the renderer the build
-// chose.
+// thread has none; nothing is allocated. Defined in render/renderer.cpp by
+// the renderer the build chose.
 #pragma once
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>

@@ -63,10 +63,15 @@ struct shapetype {
     vectortype<int16_t> velocity;
     // Where the shape's origin is drawn: x the screen column, y the row
     // (both before perspective), z the depth, 0 nearest. The depths that
-    // draw as expected are 0 to maxz (1024). Deeper, the shape shrinks
-    // towards the screen centre and from maxz + 50 (1075) on nothing is
-    // drawn. Nearer than 0 (negative z) it grows without end: at z = -32768
-    // a ball of the demo covers the whole screen.
+    // draw as expected are 0 to maxz (1024), where a shape has shrunk to a
+    // few pixels about the screen centre; corners deeper than maxz land on
+    // the far side of the position, and from maxz + 50 (1075) on nothing is
+    // drawn at all. Nearer than 0 (negative z) the shape grows without end
+    // and its position moves out from the centre by the same factor: a ball
+    // of the demo at the screen centre covers the whole screen from about
+    // z = -10000 down to -32768, one at the screen's edge leaves it. Such a
+    // shape's depths are negative, which the depth buffer reads as far
+    // (render/buffers.h).
     pointtype<int16_t> position;
     int16_t numplates;
     int16_t numcorners;

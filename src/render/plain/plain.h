@@ -2,6 +2,8 @@
 // plate renderer and the drawing of a whole shape, written to be read top to
 // bottom. Every pixel the demo shows can be followed here step by step; the
 // fast renderer (render/fast/) must give exactly the same pixels and depths.
+// The state and preconditions are those of polygon.h, plate.h and
+// shapetype::draw, whose public names go to whichever renderer was built.
 #pragma once
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
