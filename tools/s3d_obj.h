@@ -27,10 +27,8 @@ struct obj_fault {
     std::string what;
 };
 
-// The most the shape file's 16-bit fields hold.
-constexpr long max_shape_corners = 32767;
-constexpr long max_shape_plates = 32767;
-constexpr long max_plate_corners = 65535;
+// The most the shape file's 16-bit fields hold are the library's
+// max_shape_corners, max_shape_plates and max_plate_corners (shapes.h).
 
 // Bounds on OBJ text: a statement (its lines joined) and the whole file.
 // A face of the most corners, each "v/vt/vn", fits the first; an ignored

@@ -5,6 +5,7 @@
 // nothing is drawn without one. Nothing here allocates memory that outlives
 // a call; a plate whose temporary corner storage cannot be had is left out
 // of the frame.
+#pragma once
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
 #include <quorvex/shapes/shapes.h>

@@ -76,6 +76,22 @@ shapetype::shapetype(shapetype&& other) noexcept
     other.numcorners = 0;
 }
 
+shapetype& shapetype::operator=(shapetype&& other) noexcept {
+    if (&other == this) return *this;
+    freeme();
+    velocity = other.velocity;
+    position = other.position;
+    numplates = other.numplates;
+    numcorners = other.numcorners;
+    plate = other.plate;
+    corner = other.corner;
+    other.plate = nullptr;
+    other.corner = nullptr;
+    other.numplates = 0;
+    other.numcorners = 0;
+    return *this;
+}
+
 void shapetype::stretch(float xscale, float yscale, float zscale) {
     for (int16_t n = 0; n < numcorners; ++n) {
         corner[n].x = corner[n].x * xscale;

@@ -11,8 +11,8 @@
 // Release: nothing is released implicitly, not even when a shape ends its
 // life; freeme releases. A shape cannot be copied (a copy would share the
 // arrays, and releasing both would release them twice): clone makes a deep
-// copy, and moving one (returning it from a function) hands its arrays to
-// the new shape and leaves the old one empty.
+// copy, and moving one (returning it from a function, or std::move) hands
+// its arrays over and leaves it empty.
 //
 // Errors: a call that fails returns its failure value (0, false) and leaves
 // the reason in quorvex::last_error() (error.h), as every call of the
@@ -82,9 +82,10 @@ struct shapetype {
     shapetype(const shapetype&) = delete;
     shapetype& operator=(const shapetype&) = delete;
     // Takes the other shape's arrays, counts, position and velocity; the
-    // other shape is left empty.
+    // other shape is left empty. Assigning releases the arrays this shape
+    // held first, as load does.
     shapetype(shapetype&& other) noexcept;
-    shapetype& operator=(shapetype&&) = delete;
+    shapetype& operator=(shapetype&& other) noexcept;
 
     void stretch(float xscale, float yscale, float zscale);
     // Turns every corner about the shape's own origin: x-y, then x-z, then y-z.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Each public header of the library compiled on its own by every compiler at
 # hand, with the warnings a careful consumer turns on made errors: nothing a
-# header needs is missing, and nothing in it warns. The templates are
-# instantiated for every element type, since their bodies warn only then.
+# header needs is missing, nothing in it warns, and it is guarded against a
+# second inclusion. The templates are instantiated for every element type,
+# since their bodies warn only then.
 # usage: headers_alone.sh SOURCE_DIR INCLUDE_DIR
 set -euo pipefail
 src=$1/src
@@ -38,7 +39,8 @@ CPP
 failures=0
 for cxx in "${compilers[@]}"; do
   for h in $headers; do
-    printf '#include <quorvex/%s>\n' "$h" > "$work/one.cpp"
+    # Twice: the second inclusion must add nothing.
+    printf '#include <quorvex/%s>\n#include <quorvex/%s>\n' "$h" "$h" > "$work/one.cpp"
     if ! "$cxx" "${flags[@]}" "$work/one.cpp" 2> "$work/err"; then
       echo "$cxx: $h:"; head -5 "$work/err"; failures=$((failures + 1))
     fi

@@ -523,6 +523,7 @@ TEST_F(Draw, AverageDepthsOfEveryCornerCount) {
 static_assert(!std::is_copy_constructible_v<shapetype>);
 static_assert(!std::is_copy_assignable_v<shapetype>);
 static_assert(std::is_nothrow_move_constructible_v<shapetype>);
+static_assert(std::is_nothrow_move_assignable_v<shapetype>);
 
 namespace {
 const std::vector<pointtype<float>> triangle_corners = {pf(0, 0, 0), pf(1, 0, 0), pf(0, 1, 0)};
@@ -620,8 +621,15 @@ TEST(MadeShape, ACloneIsDeepAndBothAreReleasedOnce) {
     EXPECT_EQ(c.corner, nullptr);
     EXPECT_EQ(c.numplates, 0);
     EXPECT_EQ(d.numplates, 1);
+    // Assigning one releases what the target held (LeakSanitizer would see it).
+    shapetype g;
+    ASSERT_TRUE(make_shape(g, triangle_corners, {{1, {0, 1, 2}}, {2, {2, 1, 0}}}));
+    g = std::move(d);
+    EXPECT_EQ(g.numplates, 1);
+    EXPECT_EQ(d.plate, nullptr);
     c.freeme();
     d.freeme();
+    g.freeme();
 
     // A plate that points elsewhere cannot be cloned.
     shapetype e = load(triangle_file), f;
