@@ -31,13 +31,13 @@ int main(int argc, char** argv) {
 
     // 1. The shape and the colours of its plates.
     shapetype shape;
-    if (!shape.load(argv[1])) {
-        std::fprintf(stderr, "draw-shape: %s: not a readable shape file\n", argv[1]);
+    if (!shape.load(argv[1])) {  // why, with the file and the offset: last_error()
+        std::fprintf(stderr, "draw-shape: %s\n", last_error().describe().c_str());
         return 1;
     }
     palettetype colours;
     if (!colours.load(argv[2])) {
-        std::fprintf(stderr, "draw-shape: %s: not a readable palette file\n", argv[2]);
+        std::fprintf(stderr, "draw-shape: %s\n", last_error().describe().c_str());
         return 1;
     }
 

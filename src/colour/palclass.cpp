@@ -76,7 +76,8 @@ int8_t palettetype::load(const char* filename) {
         if (!in->open(filename, error)) {
             const int code = errno;
             // A name that is not there is the usual case, and says itself.
-            set_error(filename, code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code)));
+            set_error(filename,
+                      code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code)));
             return 0;
         }
         std::vector<uint8_t> bytes;

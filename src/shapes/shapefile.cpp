@@ -240,7 +240,8 @@ int8_t shapetype::load(const char* filename) {
         if (!in->file.open(filename, error)) {
             const int code = errno;
             // A name that is not there is the usual case, and says itself.
-            fail(filename, -1, code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code)));
+            fail(filename, -1,
+                 code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code)));
             return 0;
         }
         freeme();

@@ -9,11 +9,12 @@
 namespace quorvex {
 
 namespace {
-// The reason for the calling thread; out of memory even the message may not
-// be made, and then the reason is cleared rather than left stale.
-void fail(const std::string& message) {
+// The reason for the calling thread, made by `message`; out of memory even
+// the message may not be made, and then the reason is cleared rather than
+// left stale.
+template <class F> void fail(F message) noexcept {
     try {
-        set_error("", message);
+        set_error("", message());
     } catch (...) {
         clear_error();
     }
@@ -59,6 +60,8 @@ int8_t platetype::init(int16_t newnumcorners) {
     freeme();
     numcorners = static_cast<uint16_t>(newnumcorners);
     corner = new (std::nothrow) pointtype<float>*[numcorners];
+    if (!corner)
+        fail([&] { return std::string(shape_out_of_memory) + ": a plate of " + std::to_string(numcorners) + " corners"; });
     return corner ? 1 : 0;
 }
 
@@ -127,17 +130,17 @@ bool shapetype::clone(shapetype& copy) const {
     for (int16_t n = 0; n < plates; ++n) {
         pointers += plate[n].numcorners;
         if (plate[n].numcorners > 0 && !plate[n].corner) {
-            fail("plate " + std::to_string(n) + " has no corner pointers");
+            fail([&] { return std::string("plate " + std::to_string(n) + " has no corner pointers"); });
             return false;
         }
         for (uint16_t m = 0; m < plate[n].numcorners; ++m)
             if (index_of(*this, plate[n].corner[m]) < 0) {
-                fail("plate " + std::to_string(n) + " points outside the corner array");
+                fail([&] { return std::string("plate " + std::to_string(n) + " points outside the corner array"); });
                 return false;
             }
     }
     if (!allocate_arrays(copy, corners, plates)) {
-        fail(needs(array_bytes(corners, plates, pointers)));
+        fail([&] { return std::string(needs(array_bytes(corners, plates, pointers))); });
         return false;
     }
     std::copy_n(corner, corners, copy.corner);
@@ -146,7 +149,7 @@ bool shapetype::clone(shapetype& copy) const {
         platetype& to = copy.plate[n];
         if (!to.init(static_cast<int16_t>(from.numcorners))) {
             copy.freeme();
-            fail(needs(array_bytes(corners, plates, pointers)));
+            fail([&] { return std::string(needs(array_bytes(corners, plates, pointers))); });
             return false;
         }
         to.colour = from.colour;
@@ -165,7 +168,7 @@ bool shapetype::save_pose(shape_pose& pose) const {
         for (int16_t n = 0; n < numplates; ++n) pose.plate_order.push_back(plate[n].corner);
     } catch (const std::bad_alloc&) {
         pose = shape_pose{};
-        fail("not enough memory for the pose");
+        fail([&] { return std::string("not enough memory for the pose"); });
         return false;
     }
     return true;
@@ -174,8 +177,8 @@ bool shapetype::save_pose(shape_pose& pose) const {
 bool shapetype::restore_plate_order(const shape_pose& pose) {
     const size_t plates = size_t(numplates > 0 ? numplates : 0);
     if (pose.plate_order.size() != plates) {
-        fail("the pose has " + std::to_string(pose.plate_order.size()) + " plates, the shape " +
-             std::to_string(plates));
+        fail([&] { return std::string("the pose has " + std::to_string(pose.plate_order.size()) + " plates, the shape " +
+             std::to_string(plates)); });
         return false;
     }
     // Each plate goes to the place its pointer array held in the pose; the
@@ -191,7 +194,7 @@ bool shapetype::restore_plate_order(const shape_pose& pose) {
         for (size_t n = 0; n < plates; ++n) {
             auto found = std::lower_bound(place.begin(), place.end(), std::make_pair(key(plate[n].corner), size_t(0)));
             if (found == place.end() || found->first != key(plate[n].corner) || taken[found->second]) {
-                fail("plate " + std::to_string(n) + " is not one of the pose's plates");
+                fail([&] { return std::string("plate " + std::to_string(n) + " is not one of the pose's plates"); });
                 return false;
             }
             taken[found->second] = true;
@@ -199,7 +202,7 @@ bool shapetype::restore_plate_order(const shape_pose& pose) {
         }
         std::copy(ordered.begin(), ordered.end(), plate);
     } catch (const std::bad_alloc&) {
-        fail("not enough memory to put the plates in order");
+        fail([&] { return std::string("not enough memory to put the plates in order"); });
         return false;
     }
     return true;
@@ -207,8 +210,8 @@ bool shapetype::restore_plate_order(const shape_pose& pose) {
 
 bool shapetype::restore_pose(const shape_pose& pose) {
     if (pose.corner.size() != size_t(numcorners > 0 ? numcorners : 0)) {
-        fail("the pose has " + std::to_string(pose.corner.size()) + " corners, the shape " +
-             std::to_string(numcorners));
+        fail([&] { return std::string("the pose has " + std::to_string(pose.corner.size()) + " corners, the shape " +
+             std::to_string(numcorners)); });
         return false;
     }
     if (!restore_plate_order(pose)) return false;
@@ -220,25 +223,30 @@ bool make_shape(shapetype& shape, const std::vector<pointtype<float>>& corners,
                 const std::vector<shape_plate>& plates) {
     shape.freeme();
     if (corners.size() > size_t(max_shape_corners)) {
-        fail(std::to_string(corners.size()) + " corners: a shape holds at most " + std::to_string(max_shape_corners));
+        fail([&] {
+            return std::to_string(corners.size()) + " corners: a shape holds at most " +
+                   std::to_string(max_shape_corners);
+        });
         return false;
     }
     if (plates.size() > size_t(max_shape_plates)) {
-        fail(std::to_string(plates.size()) + " plates: a shape holds at most " + std::to_string(max_shape_plates));
+        fail([&] {
+            return std::to_string(plates.size()) + " plates: a shape holds at most " + std::to_string(max_shape_plates);
+        });
         return false;
     }
     uint64_t pointers = 0;
     for (size_t n = 0; n < plates.size(); ++n) {
         const auto& list = plates[n].corners;
         if (list.size() > size_t(max_plate_corners)) {
-            fail("plate " + std::to_string(n) + ": " + std::to_string(list.size()) +
-                 " corners: a plate holds at most " + std::to_string(max_plate_corners));
+            fail([&] { return std::string("plate " + std::to_string(n) + ": " + std::to_string(list.size()) +
+                 " corners: a plate holds at most " + std::to_string(max_plate_corners)); });
             return false;
         }
         for (size_t m = 0; m < list.size(); ++m)
             if (list[m] < 0 || size_t(list[m]) >= corners.size()) {
-                fail("plate " + std::to_string(n) + ", corner " + std::to_string(m) + ": index " +
-                     std::to_string(list[m]) + " is not one of the " + std::to_string(corners.size()) + " corners");
+                fail([&] { return std::string("plate " + std::to_string(n) + ", corner " + std::to_string(m) + ": index " +
+                     std::to_string(list[m]) + " is not one of the " + std::to_string(corners.size()) + " corners"); });
                 return false;
             }
         pointers += list.size();
@@ -246,7 +254,7 @@ bool make_shape(shapetype& shape, const std::vector<pointtype<float>>& corners,
     const auto numcorners = static_cast<int16_t>(corners.size());
     const auto numplates = static_cast<int16_t>(plates.size());
     if (!allocate_arrays(shape, numcorners, numplates)) {
-        fail(needs(array_bytes(numcorners, numplates, pointers)));
+        fail([&] { return std::string(needs(array_bytes(numcorners, numplates, pointers))); });
         return false;
     }
     std::copy(corners.begin(), corners.end(), shape.corner);
@@ -255,7 +263,7 @@ bool make_shape(shapetype& shape, const std::vector<pointtype<float>>& corners,
         platetype& to = shape.plate[n];
         if (!to.init(static_cast<int16_t>(from.corners.size()))) {
             shape.freeme();
-            fail(needs(array_bytes(numcorners, numplates, pointers)));
+            fail([&] { return std::string(needs(array_bytes(numcorners, numplates, pointers))); });
             return false;
         }
         to.colour = from.colour;

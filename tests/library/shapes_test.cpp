@@ -556,12 +556,15 @@ TEST(MadeShape, RefusesWhatTheFileCannotHoldWithAReason) {
         std::vector<shape_plate> plates;
         const char* reason;
     } cases[] = {
-        {"negative index", triangle_corners, {{1, {0, 1, 2}}, {1, {0, -1, 2}}}, "plate 1, corner 1: index -1 is not one of the 3 corners"},
-        {"index past the corners", triangle_corners, {{1, {0, 1, 3}}}, "plate 0, corner 2: index 3 is not one of the 3 corners"},
+        {"negative index", triangle_corners, {{1, {0, 1, 2}}, {1, {0, -1, 2}}},
+         "plate 1, corner 1: index -1 is not one of the 3 corners"},
+        {"index past the corners", triangle_corners, {{1, {0, 1, 3}}},
+         "plate 0, corner 2: index 3 is not one of the 3 corners"},
         {"index of no corner", {}, {{1, {0}}}, "plate 0, corner 0: index 0 is not one of the 0 corners"},
         {"more corners than 16 bits count", too_many_corners, {}, "32768 corners: a shape holds at most 32767"},
         {"more plates than 16 bits count", {}, too_many_plates, "32768 plates: a shape holds at most 32767"},
-        {"a plate of more than 65535 corners", triangle_corners, too_wide_plate, "plate 0: 65536 corners: a plate holds at most 65535"},
+        {"a plate of more than 65535 corners", triangle_corners, too_wide_plate,
+         "plate 0: 65536 corners: a plate holds at most 65535"},
     };
     for (auto& c : cases) {
         shapetype s;
