@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# The library as another program uses it: cmake --install into a fresh
-# prefix (then moved, so no path is built in), every installed header
-# compiled on its own, examples/draw-shape built against the install with
-# find_package and with pkg-config flags, and once more with the source tree
-# added by add_subdirectory. Every build draws the same pictures, byte for
-# byte, as the library built here (draw_as_built).
+# The library as other programs use it. The build here is installed into a
+# fresh prefix (then moved, so no path is built in), and the library is
+# built and installed once more as the other kind (shared beside static,
+# or static beside shared). Every installed header compiles on its own,
+# under g++ and clang with strict warnings. The examples (draw-shape,
+# turning-shape, four-threads, shape-in-code) are built against each
+# install with find_package and with pkg-config flags, against the source
+# tree by add_subdirectory, and once as a shared library of the consumer's
+# own, linked to the shared libquorvex and started by a small program.
+# Every build draws the same pictures, byte for byte; draw-shape's are also
+# those of the library built here (draw_as_built). The shared library
+# exports only names of namespace quorvex, none of quorvex::fast.
 # usage: library_install.sh CMAKE BUILD_DIR SOURCE_DIR CXX DRAW_AS_BUILT S3D
 set -euo pipefail
 source "$(dirname "$0")/../support/common.sh"
@@ -14,56 +20,144 @@ cxx=$4
 as_built=$5
 s3d=$6
 consumer_flags=${QUORVEX_CONSUMER_FLAGS:-}
+version=1.1.0
+examples=(draw-shape turning-shape four-threads shape-in-code)
 # Each step needs the one before: the first failure ends the test.
 fail() { echo "$*"; exit 1; }
 
 "$cmake" --install "$build" --prefix "$work/staged" > "$work/install.log"
-mv "$work/staged" "$work/prefix"
-prefix=$work/prefix
+mv "$work/staged" "$work/built-prefix"
+if [ -e "$work/built-prefix/lib/libquorvex.so" ]; then built=shared other=static; else built=static other=shared; fi
+
+# The other kind: the library alone, from the same sources, with the same
+# compiler and sanitizers.
+other_options=(-DQUORVEX_TOOLS=OFF -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF
+               -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx"
+               -DBUILD_SHARED_LIBS=$([ "$other" = shared ] && echo ON || echo OFF))
+[ -n "$consumer_flags" ] && other_options+=(-DQUORVEX_SANITIZE=ON)
+"$cmake" -S "$source" -B "$work/other-build" "${other_options[@]}" > "$work/other.log" ||
+  fail "the $other library does not configure: $(tail -5 "$work/other.log")"
+"$cmake" --build "$work/other-build" -j4 > "$work/other-build.log" 2>&1 ||
+  fail "the $other library does not build: $(tail -5 "$work/other-build.log")"
+"$cmake" --install "$work/other-build" --prefix "$work/staged" > "$work/install.log"
+mv "$work/staged" "$work/other-prefix"
+declare -A prefix=([$built]=$work/built-prefix [$other]=$work/other-prefix)
 
 # The headers of the library's folders, the renderer's internal ones and
-# the demo's and backends' left out; the static library and both package files.
+# the demo's and backends' left out; the library and both package files.
 (cd "$source/src" && { echo quorvex.h; echo error.h; find geometry colour shapes render machine files -name '*.h' \
   -not -path 'render/fast/*'; } | sort) > "$work/expected"
-(cd "$prefix/include/quorvex" && find . -type f | sed 's|^\./||' | sort) > "$work/installed"
-diff "$work/expected" "$work/installed" > "$work/headers.diff" ||
-  fail "installed headers (>) differ from the public ones (<): $(tr '\n' ' ' < "$work/headers.diff")"
-for f in lib/libquorvex.a lib/cmake/quorvex/quorvexConfig.cmake lib/cmake/quorvex/quorvexConfigVersion.cmake \
-         lib/pkgconfig/quorvex.pc; do
-  [ -f "$prefix/$f" ] || fail "not installed: $f"
+for kind in static shared; do
+  (cd "${prefix[$kind]}/include/quorvex" && find . -type f | sed 's|^\./||' | sort) > "$work/installed"
+  diff "$work/expected" "$work/installed" > "$work/headers.diff" ||
+    fail "$kind: installed headers (>) differ from the public ones (<): $(tr '\n' ' ' < "$work/headers.diff")"
+  for f in lib/cmake/quorvex/quorvexConfig.cmake lib/cmake/quorvex/quorvexConfigVersion.cmake lib/pkgconfig/quorvex.pc \
+           $([ "$kind" = static ] && echo lib/libquorvex.a || echo lib/libquorvex.so.$version lib/libquorvex.so.1); do
+    [ -f "${prefix[$kind]}/$f" ] || fail "$kind: not installed: $f"
+  done
+  v=$(PKG_CONFIG_PATH=${prefix[$kind]}/lib/pkgconfig pkg-config --modversion quorvex)
+  [ "$v" = $version ] || fail "$kind quorvex.pc: version $v"
+done
+[ -e "${prefix[static]}/lib/libquorvex.so" ] && fail "static: a shared library is installed too"
+[ -e "${prefix[shared]}/lib/libquorvex.a" ] && fail "shared: a static library is installed too"
+
+# The shared library: its name for the loader, and what it exports (names
+# of namespace quorvex and their type information only, none of the fast
+# renderer's internals, which stay inside).
+so=${prefix[shared]}/lib/libquorvex.so.1
+soname=$(readelf -d "$so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
+[ "$soname" = libquorvex.so.1 ] || fail "libquorvex.so: soname '$soname', not libquorvex.so.1"
+nm -D --defined-only -C "$so" | cut -c20- | sed 's/@@*QUORVEX_1$//' | grep -v '^QUORVEX_1$' > "$work/exported"
+grep -vE '^(quorvex::|(typeinfo|typeinfo name|vtable) for quorvex::)' "$work/exported" > "$work/foreign" &&
+  fail "libquorvex.so exports names outside the public API: $(head -3 "$work/foreign" | tr '\n' ';')"
+grep -E 'quorvex::fast::' "$work/exported" > "$work/foreign" &&
+  fail "libquorvex.so exports the fast renderer's internals: $(head -3 "$work/foreign" | tr '\n' ';')"
+for name in 'quorvex::cls()' 'quorvex::shapetype::load(char const*)' 'quorvex::vmem' 'quorvex::last_error()'; do
+  grep -qxF "$name" "$work/exported" || fail "libquorvex.so does not export $name"
 done
 
-export PKG_CONFIG_PATH=$prefix/lib/pkgconfig
-[ "$(pkg-config --modversion quorvex)" = 1.0.0 ] || fail "quorvex.pc: version $(pkg-config --modversion quorvex)"
-cflags=$(pkg-config --cflags quorvex)
-libs=$(pkg-config --libs quorvex)
+# Each header on its own: nothing it needs is missing from the install, and
+# nothing in it warns in a consumer's strict build.
+strict=(-Wall -Wextra -Wconversion -Wdouble-promotion -Wfloat-equal -Wshadow -Werror)
+cflags=$(PKG_CONFIG_PATH=${prefix[$built]}/lib/pkgconfig pkg-config --cflags quorvex)
+for compiler in g++ clang++; do
+  command -v $compiler > /dev/null || fail "$compiler is not installed (scripts/setup.sh installs it)"
+  while read -r h; do
+    printf '#include <quorvex/%s>\n' "$h" > "$work/one.cpp"
+    $compiler $cflags "${strict[@]}" -fsyntax-only "$work/one.cpp" 2> "$work/one.err" ||
+      fail "<quorvex/$h> does not compile on its own under $compiler: $(head -3 "$work/one.err")"
+  done < "$work/expected"
+done
 
-# Each header on its own: nothing it needs is missing from the install.
-while read -r h; do
-  printf '#include <quorvex/%s>\n' "$h" > "$work/one.cpp"
-  "$cxx" -std=c++20 $cflags -Wall -Wextra -Werror -fsyntax-only "$work/one.cpp" 2> "$work/one.err" ||
-    fail "<quorvex/$h> does not compile on its own: $(head -3 "$work/one.err")"
-done < "$work/installed"
+# A consumer's own names beside the library's: nothing clashes.
+cat > "$work/own_names.cpp" <<'CPP'
+#include <quorvex/quorvex.h>
+#include <vector>
+void cls() {}
+int palette = 0;
+int main() {
+    std::vector<uint8_t> frame(quorvex::screen_bytes, 7);
+    quorvex::vmem = frame.data();
+    cls();
+    quorvex::cls();
+    return frame[0] + palette;
+}
+CPP
 
-# The example, three ways.
-"$cmake" -S "$source/examples/draw-shape" -B "$work/by-package" -DCMAKE_PREFIX_PATH="$prefix" \
-  -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$work/by-package.log" ||
-  fail "find_package configure failed: $(tail -5 "$work/by-package.log")"
-"$cmake" --build "$work/by-package" -j4 > "$work/by-package-build.log" 2>&1 ||
-  fail "find_package build failed: $(tail -5 "$work/by-package-build.log")"
-
-"$cxx" -std=c++20 -O2 "$source/examples/draw-shape/draw-shape.cpp" $cflags $libs $consumer_flags -o "$work/by-pkg-config" ||
-  fail "pkg-config build failed"
+# Builds the examples against one install: $work/KIND/cmake-EXAMPLE/EXAMPLE,
+# $work/KIND/pkg-EXAMPLE and, for the shared library, $work/KIND/so-EXAMPLE
+# (the example as a library of its own, started by a launcher).
+printf 'int example_main(int argc, char** argv);\nint main(int argc, char** argv) { return example_main(argc, argv); }\n' \
+  > "$work/launcher.cpp"
+build_examples() {
+  local kind=$1 p=${prefix[$1]} out=$work/$1
+  local pc_cflags pc_libs rpath=""
+  pc_cflags=$(PKG_CONFIG_PATH=$p/lib/pkgconfig pkg-config --cflags quorvex)
+  pc_libs=$(PKG_CONFIG_PATH=$p/lib/pkgconfig pkg-config --libs quorvex)
+  [ "$kind" = shared ] && rpath=-Wl,-rpath,$p/lib
+  mkdir -p "$out"
+  "$cxx" "$work/own_names.cpp" $pc_cflags $pc_libs $rpath $consumer_flags -o "$out/own-names" 2> "$out/own-names.err" ||
+    fail "$kind: a consumer's own cls() and palette do not link: $(head -3 "$out/own-names.err")"
+  [ "$("$out/own-names"; echo $?)" = 0 ] || fail "$kind: the consumer's own cls() was not the one called"
+  for ex in "${examples[@]}"; do
+    "$cmake" -S "$source/examples/$ex" -B "$out/cmake-$ex" -DCMAKE_PREFIX_PATH="$p" \
+      -DCMAKE_CXX_COMPILER="$cxx" -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$out/$ex.log" ||
+      fail "$kind $ex: find_package configure failed: $(tail -5 "$out/$ex.log")"
+    "$cmake" --build "$out/cmake-$ex" -j4 > "$out/$ex-build.log" 2>&1 ||
+      fail "$kind $ex: find_package build failed: $(tail -5 "$out/$ex-build.log")"
+    "$cxx" -O2 "$source/examples/$ex/$ex.cpp" $pc_cflags $pc_libs $rpath $consumer_flags -o "$out/pkg-$ex" \
+      2> "$out/$ex-pkg.err" || fail "$kind $ex: pkg-config build failed: $(head -5 "$out/$ex-pkg.err")"
+    if [ "$kind" = shared ]; then
+      mkdir -p "$out/so-$ex"
+      "$cxx" -O2 -fPIC -shared -Dmain=example_main "$source/examples/$ex/$ex.cpp" $pc_cflags $pc_libs $rpath \
+        $consumer_flags -o "$out/so-$ex/libexample.so" 2> "$out/$ex-so.err" ||
+        fail "$kind $ex: the consumer's shared library does not build: $(head -5 "$out/$ex-so.err")"
+      "$cxx" -O2 "$work/launcher.cpp" -L"$out/so-$ex" -lexample -Wl,-rpath,"$out/so-$ex" $rpath $consumer_flags \
+        -o "$out/so-$ex/$ex" 2> "$out/$ex-so.err" ||
+        fail "$kind $ex: the launcher does not link: $(head -5 "$out/$ex-so.err")"
+    fi
+  done
+}
+build_examples static
+build_examples shared
+# The shared consumers load the shared library, not a copy of the static one.
+ldd "$work/shared/cmake-draw-shape/draw-shape" | grep -q "libquorvex.so.1 => ${prefix[shared]}/lib/" ||
+  fail "the shared consumer does not load the installed libquorvex.so.1: $(ldd "$work/shared/cmake-draw-shape/draw-shape")"
+ldd "$work/shared/so-four-threads/libexample.so" | grep -q "libquorvex.so.1" ||
+  fail "the consumer's own shared library does not load libquorvex.so.1"
 
 mkdir "$work/sub"
-cat > "$work/sub/CMakeLists.txt" <<CMAKE
-cmake_minimum_required(VERSION 3.25)
-project(uses-quorvex LANGUAGES CXX)
-add_subdirectory("$source" quorvex)
-add_executable(draw-shape "$source/examples/draw-shape/draw-shape.cpp")
-target_link_libraries(draw-shape PRIVATE quorvex::core)
-CMAKE
+{
+  echo "cmake_minimum_required(VERSION 3.25)"
+  echo "project(uses-quorvex LANGUAGES CXX)"
+  echo "add_subdirectory(\"$source\" quorvex)"
+  echo "find_package(Threads REQUIRED)"
+  for ex in "${examples[@]}"; do
+    echo "add_executable($ex \"$source/examples/$ex/$ex.cpp\")"
+    echo "target_link_libraries($ex PRIVATE quorvex::core Threads::Threads)"
+  done
+} > "$work/sub/CMakeLists.txt"
 "$cmake" -S "$work/sub" -B "$work/sub/build" -DCMAKE_CXX_COMPILER="$cxx" \
   -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$work/sub.log" ||
   fail "add_subdirectory configure failed: $(tail -5 "$work/sub.log")"
@@ -81,9 +175,37 @@ for angles in "" "1.1 -0.4 2.5"; do
   # The example's own angles when none are given.
   "$as_built" "$work/house.s3d" "$build/basics.plt" "$work/built$n.ppm" ${angles:-0.3 0.7 0.2}
   cmp -s "$work/built$n.ppm" "$work/black.ppm" && fail "the picture drawn as built here is empty"
-  for consumer in by-package/draw-shape by-pkg-config sub/build/draw-shape; do
-    "$work/$consumer" "$work/house.s3d" "$build/basics.plt" "$work/out.ppm" $angles
-    cmp "$work/out.ppm" "$work/built$n.ppm" || fail "$consumer draws another picture (angles ${angles:-default})"
-  done
 done
-echo "installed library: $(wc -l < "$work/installed") headers; the example draws the same pictures three ways"
+
+# Runs every example of one build (PROGRAM names one of them, EXAMPLE in
+# place of its name) with its outputs in folder OUT.
+run_examples() {
+  local program=$1 out=$2 n
+  mkdir -p "$out/frames"
+  for n in 1 2; do
+    local angles=""
+    [ $n = 2 ] && angles="1.1 -0.4 2.5"
+    "${program//EXAMPLE/draw-shape}" "$work/house.s3d" "$build/basics.plt" "$out/draw$n.ppm" $angles
+    cmp "$out/draw$n.ppm" "$work/built$n.ppm" || fail "$program draws another picture (angles ${angles:-default})"
+  done
+  "${program//EXAMPLE/turning-shape}" "$work/house.s3d" "$build/basics.plt" "$out/frames"
+  "${program//EXAMPLE/four-threads}" "$build/SPHERE2.S3D" "$out/threads.pgm" > "$out/threads.txt"
+  "${program//EXAMPLE/shape-in-code}" "$out/cube.ppm" "$out/cube.s3d"
+}
+run_examples "$work/static/cmake-EXAMPLE/EXAMPLE" "$work/out-first"
+ref=$work/out-first
+[ "$(ls "$ref/frames" | wc -l)" = 60 ] || fail "turning-shape wrote $(ls "$ref/frames" | wc -l) pictures, not 60"
+cmp -s "$ref/frames/frame-00.png" "$ref/frames/frame-30.png" && fail "turning-shape: the shape does not turn"
+cmp -s "$ref/cube.ppm" "$work/black.ppm" && fail "shape-in-code: the picture is empty"
+"${work}/static/cmake-draw-shape/draw-shape" "$ref/cube.s3d" "$build/basics.plt" "$work/cube-again.ppm" ||
+  fail "draw-shape cannot draw the cube shape-in-code saved"
+n=0
+for program in static/pkg-EXAMPLE shared/cmake-EXAMPLE/EXAMPLE shared/pkg-EXAMPLE shared/so-EXAMPLE/EXAMPLE \
+               sub/build/EXAMPLE; do
+  n=$((n + 1))
+  run_examples "$work/$program" "$work/out$n"
+  diff -r "$ref" "$work/out$n" > /dev/null || fail "$program: other outputs than static/cmake: $(diff -rq "$ref" "$work/out$n" | head -3)"
+done
+echo "installed library $version, static and shared: $(wc -l < "$work/expected") headers clean alone under g++ and" \
+     "clang; libquorvex.so.1 exports $(wc -l < "$work/exported") names; ${#examples[@]} examples draw the same" \
+     "pictures six ways"
