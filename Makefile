@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench clean setup-web web serve test-web
+.PHONY: all setup configure build run test bench docs clean setup-web web serve test-web
 
 all: build
 
@@ -30,6 +30,17 @@ test: build
 BENCH_ARGS ?= --benchmark_repetitions=5 --benchmark_min_time=0.2 --benchmark_enable_random_interleaving=true
 bench: build
 	@cd $(BUILD) && bench/quorvex_bench $(BENCH_ARGS)
+
+# The reference manual: HTML from the public headers' comments, read by
+# Doxygen (installed when missing) as the headers are installed, in
+# $(BUILD)/docs/html. Any Doxygen warning fails it.
+DOCS = $(abspath $(BUILD))/docs
+docs:
+	@scripts/install-packages.sh doxygen
+	@rm -rf $(DOCS) && mkdir -p $(DOCS)/include && ln -s $(CURDIR)/src $(DOCS)/include/quorvex
+	@QUORVEX_DOCS=$(DOCS) QUORVEX_VERSION=$$(sed -n 's/^project(quorvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) \
+	  doxygen Doxyfile
+	@echo "$(DOCS)/html/index.html"
 
 # The web edition in $(WEB_BUILD): index.html, quorvex.js, quorvex.wasm, the
 # data package, the app's manifest, icons and service worker, and compressed
