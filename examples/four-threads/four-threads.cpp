@@ -6,13 +6,13 @@
 //
 //   four-threads SHAPE.S3D OUT.pgm
 //
-// The buffers the renderer draws into (vmem, depth1, depth2) are each
-// thread's own: a new thread starts with none and sets them before it
-// draws. The light is shared and only read while drawing.
+// The buffers the renderer draws into are each thread's own: a new thread
+// draws nothing until it binds a target of its own (bind_target). The light
+// is one for every thread: the main thread binds it, and holds it while
+// the others draw.
 #include <quorvex/quorvex.h>
 
 #include <cstdio>
-#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -22,21 +22,6 @@ namespace {
 
 constexpr size_t shape_count = 16;
 constexpr size_t thread_count = 4;
-
-// A frame with its depth planes, cleared: nothing drawn yet.
-struct target {
-    std::vector<uint8_t> colour, high, low;
-    target() : colour(screen_bytes), high(screen_bytes), low(screen_bytes) {}
-    // Makes this the calling thread's target and clears it.
-    void bind() {
-        vmem = colour.data();
-        depth1 = high.data();
-        depth2 = low.data();
-        cls();
-        cleardepth();
-    }
-    frame_planes planes() { return {colour.data(), high.data(), low.data()}; }
-};
 
 // Sixteen copies of the shape on a four-by-four grid, each turned its own way.
 // Every drawing reads shapes freshly loaded: draw() keeps the plates in the
@@ -65,26 +50,31 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: four-threads SHAPE.S3D OUT.pgm\n");
         return 2;
     }
-    light_direction.init(0, 0, 0, -10, -10, -2);
-
     // One thread: every shape in order into one target.
     std::vector<shapetype> shapes;
     if (!load_shapes(argv[1], shapes)) {
         std::fprintf(stderr, "four-threads: %s\n", last_error().describe().c_str());
         return 1;
     }
-    target alone;
-    alone.bind();
+    vectortype<float> light;
+    light.init(0, 0, 0, -10, -10, -2);
+    draw_target alone;
+    std::vector<draw_target> part(thread_count);
+    for (const draw_target& t : part)
+        if (alone.empty() || t.empty()) {
+            std::fprintf(stderr, "four-threads: cannot allocate the frames\n");
+            return 1;
+        }
+    bind_target bound(alone, light);  // until main returns: this thread's target, and the light
     for (shapetype& s : shapes) s.draw();
     release(shapes);
 
     // Four threads: thread t draws shapes 4t to 4t+3, in order, into its own target.
     if (!load_shapes(argv[1], shapes)) return 1;
-    std::vector<target> part(thread_count);
     std::vector<std::thread> threads;
     for (size_t t = 0; t < thread_count; ++t)
         threads.emplace_back([&, t] {
-            part[t].bind();
+            bind_target mine(part[t]);
             for (size_t n = t * 4; n < t * 4 + 4; ++n) shapes[n].draw();
         });
     for (std::thread& th : threads) th.join();
@@ -95,14 +85,14 @@ int main(int argc, char** argv) {
     const screen_box whole{0, screen_width - 1, 0, screen_height - 1};
     for (size_t t = 1; t < thread_count; ++t) merge_frame(part[0].planes(), part[t].planes(), whole);
 
-    if (part[0].colour != alone.colour || part[0].high != alone.high || part[0].low != alone.low) {
+    if (!(part[0] == alone)) {
         std::fprintf(stderr, "four-threads: the frame drawn on %zu threads differs from the one drawn on one\n",
                      thread_count);
         return 1;
     }
     std::FILE* out = std::fopen(argv[2], "wb");
     bool written = out && std::fprintf(out, "P5\n%d %d\n255\n", screen_width, screen_height) > 0 &&
-                   std::fwrite(alone.colour.data(), 1, alone.colour.size(), out) == alone.colour.size();
+                   std::fwrite(alone.colour(), 1, sizeof(uint8_t) * screen_bytes, out) == size_t(screen_bytes);
     if (out && std::fclose(out) != 0) written = false;
     if (!written) {
         std::fprintf(stderr, "four-threads: %s: cannot write the picture\n", argv[2]);

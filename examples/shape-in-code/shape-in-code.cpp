@@ -8,7 +8,6 @@
 #include <quorvex/quorvex.h>
 
 #include <cstdio>
-#include <vector>
 
 using namespace quorvex;
 
@@ -74,22 +73,26 @@ int main(int argc, char** argv) {
     }
     const palettetype colours = make_palette();
 
-    std::vector<uint8_t> frame(screen_bytes), depth_high(screen_bytes), depth_low(screen_bytes);
-    vmem = frame.data();
-    depth1 = depth_high.data();
-    depth2 = depth_low.data();
-    cls();
-    cleardepth();
-    light_direction.init(0, 0, 0, -10, -10, -2);
-    cube.rotate(0.5f, 0.6f, 0.4f);
-    cube.position.init(160, 100, 256);  // column, row, depth: 0 to 1074 is drawn
-    cube.draw();
+    draw_target frame;
+    if (frame.empty()) {
+        std::fprintf(stderr, "shape-in-code: cannot allocate the frame\n");
+        cube.freeme();
+        return 1;
+    }
+    vectortype<float> light;
+    light.init(0, 0, 0, -10, -10, -2);
+    {
+        bind_target bound(frame, light);
+        cube.rotate(0.5f, 0.6f, 0.4f);
+        cube.position.init(160, 100, 256);  // column, row, depth: 0 to 1074 is drawn
+        cube.draw();
+    }
     cube.freeme();
 
     std::FILE* out = std::fopen(argv[1], "wb");
     bool written = out && std::fprintf(out, "P6\n%d %d\n255\n", screen_width, screen_height) > 0;
-    for (size_t i = 0; written && i < frame.size(); ++i) {
-        const colourtype& c = colours.colour[frame[i]];
+    for (int i = 0; written && i < screen_bytes; ++i) {
+        const colourtype& c = colours.colour[frame.colour()[i]];
         const uint8_t rgb[3] = {level_8bit(c.red), level_8bit(c.green), level_8bit(c.blue)};
         written = std::fwrite(rgb, 1, 3, out) == 3;
     }

@@ -96,18 +96,20 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    // This thread's frame and depth buffers.
-    std::vector<uint8_t> frame(screen_bytes), depth_high(screen_bytes), depth_low(screen_bytes);
-    vmem = frame.data();
-    depth1 = depth_high.data();
-    depth2 = depth_low.data();
-    light_direction.init(0, 0, 0, -10, -10, -2);
+    // The frame, bound with the light as this thread's target throughout.
+    draw_target frame;
+    if (frame.empty()) {
+        std::fprintf(stderr, "turning-shape: cannot allocate the frame\n");
+        return 1;
+    }
+    vectortype<float> light;
+    light.init(0, 0, 0, -10, -10, -2);
+    bind_target bound(frame, light);
     shape.position.init(160, 100, 256);
 
     int status = 0;
     for (long n = 0; n < frames && status == 0; ++n) {
-        cls();
-        cleardepth();
+        frame.clear();
         shape.draw();
         // Every corner is turned a little further each frame, in place.
         shape.rotate(0.05f, 0.11f, 0.03f);
@@ -115,7 +117,7 @@ int main(int argc, char** argv) {
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%02ld.png", n);
         const std::string path = argv[3] + std::string(name);
-        const std::vector<uint8_t> png = png_of(frame.data(), colours);
+        const std::vector<uint8_t> png = png_of(frame.colour(), colours);
         std::FILE* out = std::fopen(path.c_str(), "wb");
         bool written = out && std::fwrite(png.data(), 1, png.size(), out) == png.size();
         if (out && std::fclose(out) != 0) written = false;
