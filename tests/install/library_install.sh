@@ -92,15 +92,16 @@ done
 # A consumer's own names beside the library's: nothing clashes.
 cat > "$work/own_names.cpp" <<'CPP'
 #include <quorvex/quorvex.h>
-#include <vector>
-void cls() {}
+static int own_calls = 0;
+void cls() { ++own_calls; }
 int palette = 0;
 int main() {
-    std::vector<uint8_t> frame(quorvex::screen_bytes, 7);
-    quorvex::vmem = frame.data();
-    cls();
-    quorvex::cls();
-    return frame[0] + palette;
+    quorvex::draw_target frame;
+    quorvex::bind_target bound(frame);
+    frame.colour()[0] = 7;
+    cls();           // the program's own
+    quorvex::cls();  // the library's: colour 0 again
+    return frame.colour()[0] + palette + (own_calls == 1 ? 0 : 10);
 }
 CPP
 
