@@ -1,5 +1,5 @@
-// Builds a shape in code, a cube with faces of three colours, makes a
-// palette for it, draws it turned and writes the picture.
+// Builds a shape in code, a cube with faces of three colours, and a copy of
+// it; makes a palette for them, draws both turned and writes the picture.
 //
 //   shape-in-code OUT.ppm [SHAPE-OUT.s3d]
 //
@@ -8,6 +8,7 @@
 #include <quorvex/quorvex.h>
 
 #include <cstdio>
+#include <vector>
 
 using namespace quorvex;
 
@@ -31,26 +32,18 @@ palettetype make_palette() {
     return p;
 }
 
-// A cube of edge 2 * half about the shape's origin. The arrays are
-// allocated with new[], as freeme releases them; every plate points into
-// the shape's own corner array. Both faces of a plate are lit alike, so
-// the order of a plate's corners only has to go round its edge.
+// A cube of edge 2 * half about the shape's origin: eight corners, and six
+// plates naming four of them each, in order round the face. make_shape
+// checks the indices and the counts and allocates as freeme releases. Both
+// faces of a plate are lit alike, so either way round will do.
 bool make_cube(shapetype& cube, float half) {
-    static const int16_t faces[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
-                                        {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
-    static const uint8_t colour[6] = {red, red, green, green, blue, blue};
-    cube.numcorners = 8;
-    cube.corner = new pointtype<float>[8];
-    for (int n = 0; n < 8; ++n)
-        cube.corner[n].init(n & 4 ? half : -half, n & 2 ? half : -half, n & 1 ? half : -half);
-    cube.numplates = 6;
-    cube.plate = new platetype[6];
-    for (int p = 0; p < 6; ++p) {
-        if (!cube.plate[p].init(4)) return false;  // out of memory: freeme still releases what is held
-        for (int k = 0; k < 4; ++k) cube.plate[p].corner[k] = &cube.corner[faces[p][k]];
-        cube.plate[p].colour = colour[p];
-    }
-    return true;
+    std::vector<pointtype<float>> corners(8);
+    for (int n = 0; n < 8; ++n) corners[size_t(n)].init(n & 4 ? half : -half, n & 2 ? half : -half, n & 1 ? half : -half);
+    const std::vector<shape_plate> plates = {
+        {red, {0, 1, 3, 2}},   {red, {4, 6, 7, 5}},  {green, {0, 4, 5, 1}},
+        {green, {2, 3, 7, 6}}, {blue, {0, 2, 6, 4}}, {blue, {1, 5, 7, 3}},
+    };
+    return make_shape(cube, corners, plates);
 }
 
 }  // namespace
@@ -60,15 +53,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: shape-in-code OUT.ppm [SHAPE-OUT.s3d]\n");
         return 2;
     }
-    shapetype cube;
-    if (!make_cube(cube, 40)) {
-        cube.freeme();
-        std::fprintf(stderr, "shape-in-code: out of memory\n");
-        return 1;
-    }
-    if (argc == 3 && !cube.save(argv[2])) {
+    // The cube, and a deep copy of it that turns on its own: each holds
+    // arrays of its own and is released once (a shape cannot be copied by
+    // accident, only cloned or moved).
+    shapetype cube, twin;
+    if (!make_cube(cube, 30) || !cube.clone(twin) || (argc == 3 && !cube.save(argv[2]))) {
         std::fprintf(stderr, "shape-in-code: %s\n", last_error().describe().c_str());
         cube.freeme();
+        twin.freeme();
         return 1;
     }
     const palettetype colours = make_palette();
@@ -77,6 +69,7 @@ int main(int argc, char** argv) {
     if (frame.empty()) {
         std::fprintf(stderr, "shape-in-code: cannot allocate the frame\n");
         cube.freeme();
+        twin.freeme();
         return 1;
     }
     vectortype<float> light;
@@ -84,10 +77,14 @@ int main(int argc, char** argv) {
     {
         bind_target bound(frame, light);
         cube.rotate(0.5f, 0.6f, 0.4f);
-        cube.position.init(160, 100, 256);  // column, row, depth: 0 to 1074 is drawn
+        cube.position.init(100, 100, 256);  // column, row, depth: 0 to 1074 is drawn
         cube.draw();
+        twin.rotate(-0.3f, 1.1f, 0.2f);
+        twin.position.init(220, 100, 256);
+        twin.draw();
     }
     cube.freeme();
+    twin.freeme();
 
     std::FILE* out = std::fopen(argv[1], "wb");
     bool written = out && std::fprintf(out, "P6\n%d %d\n255\n", screen_width, screen_height) > 0;

@@ -106,13 +106,23 @@ int main(int argc, char** argv) {
     light.init(0, 0, 0, -10, -10, -2);
     bind_target bound(frame, light);
     shape.position.init(160, 100, 256);
+    // Each frame turns the shape from the pose it was loaded in, by the
+    // frame's own angles: no error builds up, and the plates start each
+    // frame in the file's order, so a frame does not depend on the last.
+    shape_pose loaded;
+    if (!shape.save_pose(loaded)) {
+        std::fprintf(stderr, "turning-shape: %s\n", last_error().describe().c_str());
+        shape.freeme();
+        return 1;
+    }
 
     int status = 0;
     for (long n = 0; n < frames && status == 0; ++n) {
         frame.clear();
+        shape.restore_pose(loaded);
+        const float step = static_cast<float>(n);
+        shape.rotate(0.05f * step, 0.11f * step, 0.03f * step);
         shape.draw();
-        // Every corner is turned a little further each frame, in place.
-        shape.rotate(0.05f, 0.11f, 0.03f);
 
         char name[32];
         std::snprintf(name, sizeof name, "/frame-%02ld.png", n);
