@@ -16,5 +16,3 @@
 #include <quorvex/machine/picture.h>
 #include <quorvex/machine/tick_clock.h>
 #include <quorvex/files/files.h>
-#include <quorvex/files/bounded_read.h>
-#include <quorvex/files/output_file.h>

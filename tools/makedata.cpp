@@ -4,8 +4,8 @@
 #include <filesystem>
 #include <string>
 #include "datafiles.h"
-#include <quorvex/files/output_file.h>
 #include "options.h"
+#include "run.h"
 
 using namespace quorvex;
 using namespace tools;
@@ -19,20 +19,21 @@ const char* const usage =
 }  // namespace
 
 int main(int argc, char** argv) {
+    start_run("quorvex-makedata");
     command_line line;
     const std::string refused = parse_command_line(argc, argv, 1, {}, 1, "folder", line);
     if (line.help) {
-        std::fputs(usage, stdout);
-        return 0;
+        return put_stdout(usage) ? 0 : 1;
     }
     if (!refused.empty()) {
-        std::fprintf(stderr, "quorvex-makedata: %s (see quorvex-makedata --help)\n", refused.c_str());
+        say(refused + " (see quorvex-makedata --help)");
         return 2;
     }
     const std::string& folder = line.positional[0];
     std::error_code ec;
-    if (!std::filesystem::is_directory(folder, ec)) {
-        std::fprintf(stderr, "quorvex-makedata: %s: no such folder\n", folder.c_str());
+    const auto kind = std::filesystem::status(folder, ec).type();
+    if (kind != std::filesystem::file_type::directory) {
+        say(named(folder) + (kind == std::filesystem::file_type::not_found ? ": no such folder" : ": is not a folder"));
         return 1;
     }
     const std::string palette_path = folder + "/basics.plt";
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
     palette_to_bytes(make_demo_palette(), bytes);
     std::string error;
     if (!write_output(palette_path, bytes, sizeof bytes, error)) {
-        std::fprintf(stderr, "quorvex-makedata: %s: %s\n", palette_path.c_str(), error.c_str());
+        say(named(palette_path) + ": " + error);
         return 1;
     }
     return 0;

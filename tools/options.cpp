@@ -46,11 +46,20 @@ std::string whole_number(const command_line& line, const std::string& name, long
     const char* begin = text.data();
     const char* end = begin + text.size();
     auto [stop, ec] = std::from_chars(begin, end, parsed);
-    if (ec != std::errc() || stop != end || parsed < low || parsed > high)
-        return name + ": \"" + text + "\" is not a whole number from " + std::to_string(low) + " to " +
-               std::to_string(high);
-    value = parsed;
-    return "";
+    if (ec == std::errc() && stop == end && parsed >= low && parsed <= high) {
+        value = parsed;
+        return "";
+    }
+    const std::string range = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
+    // A number past the range, however it is written (20 digits, 1e400),
+    // is out of range; any other word is no whole number.
+    double real = 0;
+    auto [real_stop, real_ec] = std::from_chars(begin, end, real);
+    const bool too_far = (stop == end && (ec == std::errc::result_out_of_range || ec == std::errc())) ||
+                         (real_stop == end && (real_ec == std::errc::result_out_of_range ||
+                                               (real_ec == std::errc() && (real < double(low) || real > double(high)))));
+    if (too_far) return name + ": \"" + text + "\" is out of range (" + range + ")";
+    return name + ": \"" + text + "\" is not " + range;
 }
 
 std::string real_number(const command_line& line, const std::string& name, float& value, size_t i) {
@@ -60,6 +69,8 @@ std::string real_number(const command_line& line, const std::string& name, float
     const char* begin = text.data();
     const char* end = begin + text.size();
     auto [stop, ec] = std::from_chars(begin, end, parsed);
+    if (ec == std::errc::result_out_of_range && stop == end)
+        return name + ": \"" + text + "\" is out of range for a 32-bit float";
     if (ec != std::errc() || stop != end || !std::isfinite(parsed))
         return name + ": \"" + text + "\" is not a finite number";
     value = parsed;

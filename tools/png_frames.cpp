@@ -1,21 +1,12 @@
 #include "png_frames.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cerrno>
-#include <cstring>
-#include <filesystem>
-#include <vector>
-#include <quorvex/files/output_file.h>
+#include <new>
 #include "encoders/png_writer.h"
 
 namespace tools {
 using namespace quorvex;
-
 
 std::string png_frames::frame_name(long n) {
     char name[32];
@@ -31,25 +22,45 @@ unsigned thread_count() { return std::clamp(std::thread::hardware_concurrency(),
 
 bool png_frames::open(const std::string& folder, std::string& error) {
     abandon();
-    std::string pattern = folder + "/.qvXXXXXX";
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    if (!mkdtemp(name.data())) {
-        error = std::string("cannot write file: ") + std::strerror(errno);
-        return false;
-    }
     folder_ = folder;
-    stage_ = name.data();
     ending_ = false;
     error_.clear();
-    for (unsigned i = thread_count(); i > 0; --i) threads_.emplace_back(&png_frames::encode_frames, this);
+    open_ = true;
+    // As many threads as start; none is a run on the caller's thread.
+    for (unsigned i = thread_count(); i > 0; --i) {
+        std::thread t;
+        if (!start_thread(t, &png_frames::encode_frames, this)) break;
+        threads_.push_back(std::move(t));
+    }
+    (void)error;
     return true;
 }
 
+void png_frames::take(long n, std::unique_ptr<output> written, const std::string& error) {
+    if (!written) {
+        if (error_.empty()) error_ = error;
+        return;
+    }
+    if (written_.size() <= size_t(n)) written_.resize(size_t(n) + 1);
+    written_[size_t(n)] = std::move(written);
+}
+
 bool png_frames::add(long n, const uint8_t* frame, const palettetype& colours, int scale, std::string& error) {
-    if (threads_.empty()) {
+    if (!open_) {
         error = "frames not open";
         return false;
+    }
+    if (threads_.empty()) {
+        if (!error_.empty()) {
+            error = error_;
+            return false;
+        }
+        std::vector<uint8_t> encoded;
+        waiting_frame f{n, std::vector<uint8_t>(frame, frame + 64000), colours, scale};
+        std::string why;
+        take(n, write(f, encoded, why), why);
+        if (!error_.empty()) error = error_;
+        return error_.empty();
     }
     std::unique_lock<std::mutex> hold(lock_);
     changed_.wait(hold, [&] { return queue_.size() < threads_.size() || !error_.empty(); });
@@ -75,29 +86,26 @@ void png_frames::encode_frames() {
         if (!error_.empty()) continue;
         hold.unlock();
         std::string error;
-        const bool written = write(frame, encoded, error);
+        std::unique_ptr<output> written = write(frame, encoded, error);
         hold.lock();
-        if (!written && error_.empty()) error_ = frame_name(frame.n) + ": " + error;
+        take(frame.n, std::move(written), error);
         changed_.notify_all();
     }
 }
 
-bool png_frames::write(const waiting_frame& frame, std::vector<uint8_t>& encoded, std::string& error) const {
-    if (!encode_frame_png(frame.pixels.data(), frame.colours, frame.scale, true, encoded, error)) return false;
-    // The hidden folder is ours alone: each frame is written straight in,
-    // and all are synced before they are moved into place.
-    const std::string name = stage_ + "/" + frame_name(frame.n);
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    int code = fd < 0 ? errno : 0;
-    for (size_t at = 0; code == 0 && at < encoded.size();) {
-        const ssize_t done = ::write(fd, encoded.data() + at, encoded.size() - at);
-        if (done < 0 && errno == EINTR) continue;
-        if (done <= 0) code = done < 0 ? errno : EIO;
-        else at += size_t(done);
+std::unique_ptr<output> png_frames::write(const waiting_frame& frame, std::vector<uint8_t>& encoded,
+                                          std::string& error) const {
+    const std::string name = folder_ + "/" + frame_name(frame.n);
+    try {
+        auto out = std::make_unique<output>();
+        if (encode_frame_png(frame.pixels.data(), frame.colours, frame.scale, true, encoded, error) &&
+            out->open(name, error) && out->write(encoded.data(), encoded.size(), error) && out->finish(error))
+            return out;
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
     }
-    if (fd >= 0 && close(fd) != 0 && errno != EINTR && code == 0) code = errno;
-    if (code != 0) error = std::string("cannot write file: ") + std::strerror(code);
-    return code == 0;
+    error = named(name) + ": " + error;
+    return nullptr;
 }
 
 void png_frames::stop() {
@@ -110,37 +118,28 @@ void png_frames::stop() {
     threads_.clear();
 }
 
-bool png_frames::sync(long count, std::string& error) {
-    for (long n = 0; n < count; ++n) {
-        const int fd = ::open((stage_ + "/" + frame_name(n)).c_str(), O_RDONLY | O_CLOEXEC);
-        const bool ok = fd >= 0 && fsync(fd) == 0;
-        const int code = errno;
-        if (fd >= 0) close(fd);
-        if (!ok) {
-            error = folder_ + "/" + frame_name(n) + ": cannot write file: " + std::strerror(code);
-            return false;
-        }
-    }
-    return true;
-}
-
 bool png_frames::commit(long count, std::string& error) {
     stop();
+    if (error_.empty() && written_.size() < size_t(count)) error_ = "frames missing";
+    for (long n = 0; error_.empty() && n < count; ++n)
+        if (!written_[size_t(n)]) error_ = named(folder_ + "/" + frame_name(n)) + ": not written";
     if (!error_.empty()) {
         error = error_;
+        abandon();
         return false;
     }
-    for (long n = 0; n < count; ++n)
-        if (!check_output(folder_ + "/" + frame_name(n), error)) {
-            error = folder_ + "/" + frame_name(n) + ": " + error;
+    // Every frame is written and synced: the renames are all that is left,
+    // with signals held so that none comes between them.
+    signals_held held;
+    for (long n = 0; n < count; ++n) {
+        std::string why;
+        if (!written_[size_t(n)]->place(why)) {
+            error = named(folder_ + "/" + frame_name(n)) + ": " + why;
+            if (n > 0) error += " (frames 0 to " + std::to_string(n - 1) + " were already replaced)";
+            abandon();
             return false;
         }
-    if (!sync(count, error)) return false;
-    for (long n = 0; n < count; ++n)
-        if (!install_output(stage_ + "/" + frame_name(n), folder_ + "/" + frame_name(n), error)) {
-            error = folder_ + "/" + frame_name(n) + ": " + error;
-            return false;
-        }
+    }
     abandon();
     return true;
 }
@@ -151,10 +150,8 @@ void png_frames::abandon() {
         queue_.clear();
     }
     stop();
-    if (stage_.empty()) return;
-    std::error_code ec;
-    std::filesystem::remove_all(stage_, ec);
-    stage_.clear();
+    written_.clear();  // each output's temporary goes with it
+    open_ = false;
 }
 
 }  // namespace tools

@@ -1,17 +1,21 @@
-// The --png frames of a recording: each written, as it comes, into a
-// hidden folder inside the destination, and moved into place only once
-// every frame is written, so that a run that fails part way changes none
-// of the files already there. Frames are encoded on a few threads of
-// their own while the caller makes the next ones.
+// The --png frames of a recording: each written, as it comes, to a
+// temporary of its own beside the file it replaces, and all renamed into
+// place only once every frame is written and synced, so that a run that
+// fails part way changes none of the files already there. (A frame name
+// that is a device or FIFO is written in place as the frame comes.)
+// Frames are encoded on a few threads of their own while the caller makes
+// the next ones; where none can be started, each as it is added.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 #include <quorvex/colour/palclass.h>
+#include "run.h"
 
 namespace tools {
 using namespace quorvex;
@@ -28,10 +32,9 @@ class png_frames {
     // could not be written before is reported here or by commit; the error
     // names it.
     bool add(long n, const uint8_t* frame, const palettetype& colours, int scale, std::string& error);
-    // Moves frames 0 to count - 1 into place, by the rules of output_file,
-    // once every one of their names is known to be writable.
+    // Renames frames 0 to count - 1 into place, once all are written.
     bool commit(long count, std::string& error);
-    // Removes the hidden folder and what it holds.
+    // Removes every temporary; the files there stay as they were.
     void abandon();
 
     static std::string frame_name(long n);
@@ -45,17 +48,21 @@ class png_frames {
     };
 
     void encode_frames();  // each thread
-    bool write(const waiting_frame& frame, std::vector<uint8_t>& encoded, std::string& error) const;
+    // Encodes and writes one frame; the error names it.
+    std::unique_ptr<output> write(const waiting_frame& frame, std::vector<uint8_t>& encoded,
+                                  std::string& error) const;
+    void take(long n, std::unique_ptr<output> written, const std::string& error);  // under lock_
     void stop();
-    bool sync(long count, std::string& error);  // the frames written, to the disk
 
-    std::string folder_, stage_;
+    std::string folder_;
     std::mutex lock_;
     std::condition_variable changed_;
     std::deque<waiting_frame> queue_;
     bool ending_ = false;
     std::string error_;  // the first frame that could not be written, and why
+    std::vector<std::unique_ptr<output>> written_;  // by frame number, finished, not placed
     std::vector<std::thread> threads_;
+    bool open_ = false;
 };
 
 }  // namespace tools

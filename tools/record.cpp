@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <system_error>
 #include <string>
 #include <vector>
 #include "app/quorvex.h"
@@ -14,6 +16,7 @@
 #include "options.h"
 #include "platform/headless/headless.h"
 #include "png_frames.h"
+#include "run.h"
 
 using namespace quorvex;
 using namespace tools;
@@ -52,11 +55,17 @@ long long_line(const std::vector<uint8_t>& text) {
     return 0;
 }
 
+// Exit statuses, as in the man page.
+constexpr int failed_status = 1, usage_status = 2;
+
 int fail(const std::string& message) {
-    std::fprintf(stderr, "quorvex-record: %s\n", message.c_str());
-    return 2;
+    say(message);
+    return failed_status;
 }
-int fail_usage(const std::string& message) { return fail(message + " (see quorvex-record --help)"); }
+int fail_usage(const std::string& message) {
+    say(message + " (see quorvex-record --help)");
+    return usage_status;
+}
 
 palettetype uploaded_palette() {
     palettetype p{};
@@ -64,17 +73,29 @@ palettetype uploaded_palette() {
         p.colour[i].init(adapter::dac_level(i, 0), adapter::dac_level(i, 1), adapter::dac_level(i, 2));
     return p;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+// The frame files of a --png run already in the folder, which the run
+// would replace.
+std::vector<std::string> frames_there(const std::string& folder, long frames) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ec)) {
+        const std::string name = entry.path().filename().string();
+        long n = -1;
+        char tail = 0;
+        if (name.size() >= 14 && std::sscanf(name.c_str(), "frame%ld.pn%c", &n, &tail) == 2 && tail == 'g' &&
+            n >= 0 && n < frames && png_frames::frame_name(n) == name)
+            names.push_back(folder + "/" + name);
+    }
+    return names;
+}
+
+int record(int argc, char** argv) {
     command_line line;
     const std::string refused = parse_command_line(
         argc, argv, 1, {{"--frames", 1}, {"--input", 1}, {"--raw", 1}, {"--png", 1}, {"--gif", 1}, {"--scale", 1}},
         0, "argument", line);
-    if (line.help) {
-        std::fputs(usage, stdout);
-        return 0;
-    }
+    if (line.help) return put_stdout(usage) ? 0 : failed_status;
     if (!refused.empty()) return fail_usage(refused);
     long frames = 0, scale = 1;
     if (!line.has("--frames")) return fail_usage("--frames N is required");
@@ -86,62 +107,77 @@ int main(int argc, char** argv) {
         return fail_usage("give exactly one of --raw OUT.raw, --png DIR and --gif OUT.gif");
     if (line.has("--scale") && line.has("--raw")) return fail_usage("--scale applies to --png and --gif, not to --raw");
 
+    if (!png_dir.empty()) {
+        std::error_code ec;
+        const auto kind = std::filesystem::status(png_dir, ec).type();
+        if (kind == std::filesystem::file_type::not_found) return fail(named(png_dir) + ": no such folder (make it first)");
+        if (kind != std::filesystem::file_type::directory) return fail(named(png_dir) + ": is not a folder");
+    }
+    // Nothing the run reads may be written: the script, and the demo's
+    // data files where it will find them.
+    const std::string shape_path = data_file(shape_file_name), palette_path = data_file(palette_file_name);
+    const std::vector<std::string> outputs =
+        png_dir.empty() ? std::vector<std::string>{!raw.empty() ? raw : gif} : frames_there(png_dir, frames);
+    if (std::string clash = outputs_apart({input, shape_path, palette_path}, outputs); !clash.empty())
+        return fail_usage(clash);
+
     std::vector<headless::frame_input> script;
     if (line.has("--input")) {
         std::vector<uint8_t> text;
         bool longer = false;
         std::string error;
-        if (!read_bounded(input, max_script_bytes, text, longer, error)) return fail(input + ": " + error);
-        if (longer) return fail(input + ": longer than " + std::to_string(max_script_bytes) + " bytes");
+        if (!read_bounded(input, max_script_bytes, text, longer, error)) return fail(named(input) + ": " + error);
+        if (longer) return fail(named(input) + ": longer than " + std::to_string(max_script_bytes) + " bytes");
         if (long at = long_line(text))
-            return fail(input + ": line " + std::to_string(at) + ": longer than " + std::to_string(max_script_line) +
-                        " bytes");
+            return fail(named(input) + ": line " + std::to_string(at) + ": longer than " +
+                        std::to_string(max_script_line) + " bytes");
         if (!headless::parse_script(std::string(text.begin(), text.end()), script, error))
-            return fail(input + ": " + error);
+            return fail(named(input) + ": " + error);
     }
 
-    if (!png_dir.empty() && !std::filesystem::is_directory(png_dir))
-        return fail(png_dir + ": no such folder (make it first)");
     // Pictures of an all-black colour table are no use: insist on the palette.
     if (!png_dir.empty() || !gif.empty()) {
-        const std::string path = data_file(palette_file_name);
         std::vector<uint8_t> bytes;
         bool longer = false;
         std::string error;
-        if (!read_bounded(path, palette_file_bytes, bytes, longer, error)) return fail(path + ": " + error);
+        if (!read_bounded(palette_path, palette_file_bytes, bytes, longer, error))
+            return fail(named(palette_path) + ": " + error);
         if (bytes.size() < palette_file_bytes)
-            return fail(path + ": byte " + std::to_string(bytes.size()) + ": cut short: a palette file holds " +
-                        std::to_string(palette_file_bytes) + " bytes");
+            return fail(named(palette_path) + ": byte " + std::to_string(bytes.size()) +
+                        ": cut short: a palette file holds " + std::to_string(palette_file_bytes) + " bytes");
         if (longer)
-            std::fprintf(stderr, "quorvex-record: note: %s: longer than %zu bytes; the first %zu are the palette\n",
-                         path.c_str(), palette_file_bytes, palette_file_bytes);
+            say("note: " + named(palette_path) + ": longer than " + std::to_string(palette_file_bytes) +
+                " bytes; the first " + std::to_string(palette_file_bytes) + " are the palette");
     }
 
     // Every format is written frame by frame as the demo presents them:
     // memory stays the same however long the run. A path that cannot be
     // written stops the run before it starts; the output itself is opened
-    // with the first frame, once the demo has its data.
+    // with the first frame, once the demo has its data. The first failure
+    // ends the run after the frame being drawn.
     const std::string& out_path = !raw.empty() ? raw : !gif.empty() ? gif : png_dir;
-    output_file out;
+    output out;
     gif_writer animation;
     png_frames pictures;
     std::string error;
-    if (png_dir.empty() && !check_output(out_path, error)) return fail(out_path + ": " + error);
+    if (png_dir.empty() && !check_output(out_path, error)) return fail(named(out_path) + ": " + error);
     auto open_output = [&] {
         if (!png_dir.empty()) return pictures.open(png_dir, error);
-        return out.open(out_path, error) && (gif.empty() || animation.open(out, int(scale), true, error));
+        return out.open(out_path, error) && (gif.empty() || animation.open(out.file(), int(scale), true, error));
     };
     long written = 0;
     headless::frame_sink sink = [&](const uint8_t* frame) {
-        if (!error.empty() || (written == 0 && !open_output())) return;
-        if (!raw.empty()) {
-            out.write(frame, adapter::frame_bytes, error);
-        } else if (!png_dir.empty()) {
-            pictures.add(written, frame, uploaded_palette(), int(scale), error);  // the error names the frame
-        } else {
+        if (!error.empty()) return;
+        bool ok = written > 0 || open_output();
+        if (ok && !raw.empty()) {
+            ok = out.write(frame, adapter::frame_bytes, error);
+        } else if (ok && !png_dir.empty()) {
+            ok = pictures.add(written, frame, uploaded_palette(), int(scale), error);  // the error names the frame
+        } else if (ok) {
             // Each presented frame is one tick of the headless clock.
-            animation.add(frame, uploaded_palette(), tick_frame_delay(written), error);
+            ok = animation.add(frame, uploaded_palette(), tick_frame_delay(written), error);
         }
+        if (!ok) headless::end_run();
         ++written;
     };
 
@@ -149,13 +185,25 @@ int main(int argc, char** argv) {
     const int status = quorvex_main();
     // On any failure the outputs are abandoned: a regular file keeps its
     // old contents, and no temporary is left.
-    if (!error.empty()) return fail(out_path + ": " + error);
-    if (status != 0) return status;  // the demo has said why
+    if (!error.empty()) return fail((png_dir.empty() ? named(out_path) + ": " : std::string()) + error);
+    if (status != 0) return failed_status;  // the demo has said why
     if (written == 0) return fail("no frame recorded (--frames 0, or a key before the first frame): nothing is written");
     if (!png_dir.empty()) {
         if (!pictures.commit(written, error)) return fail(error);
         return 0;
     }
-    if ((!gif.empty() && !animation.finish(error)) || !out.commit(error)) return fail(out_path + ": " + error);
+    if ((!gif.empty() && !animation.finish(error)) || !out.commit(error)) return fail(named(out_path) + ": " + error);
     return 0;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    start_run("quorvex-record");
+    try {
+        return record(argc, argv);
+    } catch (const std::bad_alloc&) {
+        return fail("out of memory");
+    } catch (const std::system_error& e) {
+        return fail(std::string("cannot go on: ") + e.what());
+    }
 }

@@ -7,14 +7,16 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
+#include <system_error>
 #include <string>
 #include <vector>
 #include <quorvex/colour/palclass.h>
 #include <quorvex/error.h>
 #include "datafiles.h"
 #include <quorvex/files/bounded_read.h>
-#include <quorvex/files/output_file.h>
 #include "options.h"
+#include "run.h"
 #include "encoders/png_writer.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plate.h>
@@ -108,11 +110,8 @@ outcome bad_args(std::string m) { return {2, std::move(m)}; }
 outcome checked(std::string refusal) { return refusal.empty() ? ok() : bad_args(std::move(refusal)); }
 
 // Refuses to write over a file this command reads.
-outcome distinct(const std::string& input, const std::string& output) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(input, output, ec))
-        return bad_args(output + ": is the input file; choose another output");
-    return ok();
+outcome distinct(const std::vector<std::string>& inputs, const std::string& output) {
+    return checked(outputs_apart(inputs, {output}));
 }
 
 // Bytes after the last plate record read to say how many follow.
@@ -121,7 +120,8 @@ constexpr size_t shape_after_limit = 65536;
 // A shape file's bytes, read as far as its counts reach, described.
 outcome examine_shape_file(const std::string& file, shape_info& info, std::vector<uint8_t>& bytes) {
     bool more_after = false;
-    if (!read_shape_input(file, shape_after_limit, bytes, more_after)) return bad_input(file + ": " + last_error().message);
+    if (!read_shape_input(file, shape_after_limit, bytes, more_after))
+        return bad_input(named(file) + ": " + last_error().message);
     info = examine_shape(bytes);
     if (more_after && info.fault.ends_with("bytes after the last plate record"))
         info.fault = "more than " + std::to_string(shape_after_limit) + " bytes after the last plate record";
@@ -134,26 +134,28 @@ outcome read_shape(const std::string& file, shapetype& shape) {
     std::vector<uint8_t> bytes;
     if (outcome o = examine_shape_file(file, info, bytes); o.status) return o;
     if (!info.well_formed)
-        return bad_input(file + ": byte " + std::to_string(info.fault_offset) + ": " + info.fault);
+        return bad_input(named(file) + ": byte " + std::to_string(info.fault_offset) + ": " + info.fault);
     load_shape_bytes(shape, bytes.data(), bytes.size());
     return ok();
 }
 
 outcome write_shape(const std::string& file, const shapetype& shape) {
     std::vector<uint8_t> bytes;
-    if (!save_shape_bytes(shape, bytes)) return bad_input(file + ": the shape cannot be stored: " + last_error().message);
+    if (!save_shape_bytes(shape, bytes))
+        return bad_input(named(file) + ": the shape cannot be stored: " + last_error().message);
     std::string error;
-    if (!write_output(file, bytes.data(), bytes.size(), error)) return bad_input(file + ": " + error);
+    if (!write_output(file, bytes.data(), bytes.size(), error)) return bad_input(named(file) + ": " + error);
     return ok();
 }
 
 outcome info(const command_line& a) {
     const std::string& file = a.positional[0];
+    if (outcome o = distinct({file}, "-"); o.status) return o;
     shape_info i;
     std::vector<uint8_t> bytes;
     if (outcome o = examine_shape_file(file, i, bytes); o.status) return o;
-    std::fputs((a.has("--json") ? info_json(file, i) : info_text(file, i)).c_str(), stdout);
-    if (!i.well_formed) return bad_input(file + ": byte " + std::to_string(i.fault_offset) + ": " + i.fault);
+    if (!put_stdout(a.has("--json") ? info_json(file, i) : info_text(file, i))) return {1, ""};
+    if (!i.well_formed) return bad_input(named(file) + ": byte " + std::to_string(i.fault_offset) + ": " + i.fault);
     return ok();
 }
 
@@ -161,7 +163,7 @@ outcome render(const command_line& a) {
     if (!a.has("-o")) return bad_args("-o OUT.png is required");
     const std::string& file = a.positional[0];
     const std::string& out = a.value("-o");
-    if (outcome o = distinct(file, out); o.status) return o;
+    if (outcome o = distinct({file, a.has("--palette") ? a.value("--palette") : ""}, out); o.status) return o;
 
     long position[3] = {160, 100, 256}, scale = 1, range = 32;
     float angles[3] = {0, 0, 0}, light[3] = {-10, -10, -2};
@@ -191,13 +193,13 @@ outcome render(const command_line& a) {
         bool longer = false;
         std::string error;
         if (!read_bounded(palette_file, palette_file_bytes, bytes, longer, error))
-            return bad_input(palette_file + ": " + error);
+            return bad_input(named(palette_file) + ": " + error);
         if (!palette_from_bytes(colours, bytes.data(), bytes.size()))
-            return bad_input(palette_file + ": byte " + std::to_string(last_error().offset) + ": " +
+            return bad_input(named(palette_file) + ": byte " + std::to_string(last_error().offset) + ": " +
                              last_error().message);
         if (longer)
             std::fprintf(stderr, "s3d render: note: %s: longer than 768 bytes; the first 768 are the palette\n",
-                         palette_file.c_str());
+                         named(palette_file).c_str());
     }
 
     shapetype shape;
@@ -220,13 +222,16 @@ outcome render(const command_line& a) {
     shape.freeme();
 
     std::string error;
-    if (!write_frame_png(out, frame.colour(), colours, int(scale), true, error)) return bad_input(out + ": " + error);
+    std::vector<uint8_t> encoded;
+    if (!encode_frame_png(frame.colour(), colours, int(scale), true, encoded, error) ||
+        !write_output(out, encoded.data(), encoded.size(), error))
+        return bad_input(named(out) + ": " + error);
     return ok();
 }
 
 outcome from_obj(const command_line& a) {
     const std::string &in = a.positional[0], &out = a.positional[1];
-    if (outcome o = distinct(in, out); o.status) return o;
+    if (outcome o = distinct({in}, out); o.status) return o;
     float scale = 1;
     long colour = 0;
     if (outcome o = checked(real_number(a, "--scale", scale)); o.status) return o;
@@ -235,7 +240,7 @@ outcome from_obj(const command_line& a) {
     shapetype shape;
     obj_fault fault;
     if (!shape_from_obj_file(in, scale, static_cast<uint8_t>(colour), shape, fault))
-        return bad_input(in + (fault.line ? ": line " + std::to_string(fault.line) : std::string()) + ": " + fault.what);
+        return bad_input(named(in) + (fault.line ? ": line " + std::to_string(fault.line) : std::string()) + ": " + fault.what);
     outcome o = write_shape(out, shape);
     shape.freeme();
     return o;
@@ -243,15 +248,14 @@ outcome from_obj(const command_line& a) {
 
 outcome to_obj(const command_line& a) {
     const std::string &in = a.positional[0], &out = a.positional[1];
-    if (outcome o = distinct(in, out); o.status) return o;
+    if (outcome o = distinct({in}, out); o.status) return o;
     shapetype shape;
     if (outcome o = read_shape(in, shape); o.status) return o;
     long left_out = 0;
     std::string text = shape_to_obj(shape, left_out);
     shape.freeme();
     std::string error;
-    if (!write_output(out, reinterpret_cast<const uint8_t*>(text.data()), text.size(), error))
-        return bad_input(out + ": " + error);
+    if (!write_output(out, text.data(), text.size(), error)) return bad_input(named(out) + ": " + error);
     if (left_out)
         std::fprintf(stderr, "s3d to-obj: note: %ld plates of fewer than 3 corners left out\n", left_out);
     return ok();
@@ -294,32 +298,42 @@ const command commands[] = {
     {"sphere", sphere_usage, {{"--rings", 1}, {"--segments", 1}, {"--radius", 1}}, 1, sphere},
 };
 
+// Out of memory anywhere in a command is its one line, status 1.
+outcome guarded(outcome (*run)(const command_line&), const command_line& line) {
+    try {
+        return run(line);
+    } catch (const std::bad_alloc&) {
+        return bad_input("out of memory");
+    } catch (const std::system_error& e) {
+        return bad_input(std::string("cannot go on: ") + e.what());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    start_run("s3d");
     if (argc < 2) {
         std::fputs("s3d: no command given (see s3d --help)\n", stderr);
         return 2;
     }
     const std::string name = argv[1];
     if (name == "--help" || name == "-h" || name == "help") {
-        std::fputs(overview, stdout);
-        return 0;
+        return put_stdout(overview) ? 0 : 1;
     }
     for (const command& c : commands) {
         if (name != c.name) continue;
         command_line line;
         outcome o = checked(parse_command_line(argc, argv, 2, c.options, c.files, "file", line));
         if (line.help) {
-            std::fputs(c.usage, stdout);
-            return 0;
+            return put_stdout(c.usage) ? 0 : 1;
         }
-        if (!o.status) o = c.run(line);
+        if (!o.status) o = guarded(c.run, line);
         if (!o.message.empty())
             std::fprintf(stderr, "s3d %s: %s%s\n", c.name, o.message.c_str(),
                          o.status == 2 ? (std::string(" (see s3d ") + c.name + " --help)").c_str() : "");
         return o.status;
     }
-    std::fprintf(stderr, "s3d: unknown command \"%s\" (see s3d --help)\n", name.c_str());
+    std::fprintf(stderr, "s3d: unknown command \"%s\" (see s3d --help)\n", named(name).c_str());
     return 2;
 }

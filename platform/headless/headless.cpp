@@ -47,6 +47,7 @@ void start(std::vector<frame_input> s, long frames, frame_sink k) {
     begin_frame();
 }
 
+void end_run() { ++keys_queued; }
 void refuse_display(bool r) { refuse = r; }
 int displays_opened() { return opened; }
 int displays_closed() { return closed; }

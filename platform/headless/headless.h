@@ -22,6 +22,9 @@ using frame_sink = std::function<void(const uint8_t* frame)>;
 // Starts a fresh run: input script, a key queued once max_frames frames
 // have been presented (negative: never), the sink, and the display state.
 void start(std::vector<frame_input> script, long max_frames, frame_sink sink = nullptr);
+// Queues a key now, so that the demo ends after the frame it is drawing
+// (the recorder's way to stop at a failure).
+void end_run();
 // Makes the next open_display fail, as on a machine without a display.
 void refuse_display(bool refuse);
 // How often the video mode was switched open / closed since start.

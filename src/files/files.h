@@ -1,19 +1,17 @@
-// Whole-file reading and safe replacement, shared by every file format.
+// Whole-file writing by the output rules, and the checks the demo makes on
+// its data files.
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <string>
-#include <vector>
 
 namespace quorvex {
 
-// The whole file, or nothing when it cannot be opened or read.
-std::optional<std::vector<uint8_t>> read_file(const char* filename);
-
-// Writes the bytes to a temporary file beside the target, then renames it
-// into place. On any failure the temporary is removed and an existing
-// target keeps its old contents.
+// Writes the bytes by the rules of a careful Unix tool: a regular file (or
+// a name not yet taken) is written to a temporary of its own beside it and
+// renamed over it only once complete and synced, keeping its permission
+// bits (and, for root, its owner); a symlink is followed and stays; a
+// device or FIFO is written in place. On failure an existing file keeps
+// its old contents, no temporary is left, and last_error() says why.
 bool write_file_atomically(const char* filename, const uint8_t* bytes, size_t size);
 
 // Whether the name is a regular file that can be opened for reading.

@@ -93,9 +93,11 @@ int connect_socket(const std::string& path) {
 }
 
 // The checks that come before any byte is written: errno on refusal.
+// A file is replaced by a rename in its folder, so the folder must take one.
 bool may_write(const destination& d) {
-    const std::string& name = d.kind == destination::new_file ? folder_of(d.target) : d.target;
-    return faccessat(AT_FDCWD, name.c_str(), d.kind == destination::new_file ? W_OK | X_OK : W_OK, AT_EACCESS) == 0;
+    if (d.kind != destination::new_file && faccessat(AT_FDCWD, d.target.c_str(), W_OK, AT_EACCESS) != 0) return false;
+    return d.kind == destination::stream ||
+           faccessat(AT_FDCWD, folder_of(d.target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
 }
 
 }  // namespace
@@ -175,7 +177,7 @@ bool output_file::write(const void* bytes, size_t size, std::string& error) {
     return true;
 }
 
-bool output_file::commit(std::string& error) {
+bool output_file::finish(std::string& error) {
     if (fd_ < 0) {
         error = reason(EBADF);
         return false;
@@ -184,7 +186,11 @@ bool output_file::commit(std::string& error) {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0 && errno != EINTR) return failed(errno, error);
-    if (stream_) return true;
+    return true;
+}
+
+bool output_file::place(std::string& error) {
+    if (stream_ || temp_.empty()) return true;
     if (rename(temp_.c_str(), target_.c_str()) != 0) return failed(errno, error);
     temp_.clear();
     // The rename itself lasts once the folder is synced.
@@ -216,60 +222,6 @@ bool check_output(const std::string& path, std::string& error) {
         return false;
     }
     return true;
-}
-
-bool install_output(const std::string& made, const std::string& path, std::string& error) {
-    destination d;
-    if (path != "-") {
-        if (!resolve(path, d)) {
-            error = reason(errno);
-            return false;
-        }
-        if (!may_write(d)) {
-            error = reason(errno);
-            return false;
-        }
-        if (d.kind == destination::regular) {
-            if (geteuid() == 0 && chown(made.c_str(), d.st.st_uid, d.st.st_gid) != 0) {
-                // as in open: the owner is kept where it can be
-            }
-            if (chmod(made.c_str(), d.st.st_mode & 07777) != 0) {
-                error = reason(errno);
-                return false;
-            }
-        } else if (d.kind == destination::new_file && chmod(made.c_str(), 0666 & ~umask_now()) != 0) {
-            error = reason(errno);
-            return false;
-        }
-        if (d.kind != destination::stream && rename(made.c_str(), d.target.c_str()) == 0) return true;
-        if (d.kind != destination::stream && errno != EXDEV) {
-            error = reason(errno);
-            return false;
-        }
-    }
-    // A stream, or another file system: copy.
-    const int in = ::open(made.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
-        error = std::string("cannot read file: ") + std::strerror(errno);
-        return false;
-    }
-    output_file out;
-    bool ok = out.open(path, error);
-    char chunk[65536];
-    while (ok) {
-        const ssize_t got = read(in, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            error = std::string("cannot read file: ") + std::strerror(errno);
-            ok = false;
-        }
-        if (got <= 0) break;
-        ok = out.write(chunk, size_t(got), error);
-    }
-    close(in);
-    ok = ok && out.commit(error);
-    if (ok) unlink(made.c_str());
-    return ok;
 }
 
 }  // namespace quorvex

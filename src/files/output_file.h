@@ -25,12 +25,19 @@ class output_file {
     bool open(const std::string& path, std::string& error);
     bool write(const void* bytes, size_t size, std::string& error);
     // Ends the output: a stream is flushed, a temporary renamed into place.
-    bool commit(std::string& error);
+    bool commit(std::string& error) { return finish(error) && place(error); }
+    // Commit in two steps, so that many outputs can all be finished before
+    // any is placed: finish ends a stream and syncs and closes a
+    // temporary, which stays until place renames it over its target.
+    bool finish(std::string& error);
+    bool place(std::string& error);
     // Removes the temporary; the old file, if any, stays as it was.
     void abandon();
 
     bool is_open() const { return fd_ >= 0; }
     bool is_stream() const { return stream_; }
+    // The temporary being written, or "" (a stream, or none).
+    const std::string& temporary() const { return temp_; }
 
   private:
     bool failed(int code, std::string& error);
@@ -48,9 +55,5 @@ bool write_output(const std::string& path, const uint8_t* bytes, size_t size, st
 
 // Whether the path can be written by the rules above, without touching it.
 bool check_output(const std::string& path, std::string& error);
-
-// Moves a finished file (`made`, a regular file) into place at `path` by
-// the rules above: renamed when that can be done, copied otherwise.
-bool install_output(const std::string& made, const std::string& path, std::string& error);
 
 }  // namespace quorvex

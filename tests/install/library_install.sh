@@ -44,9 +44,10 @@ mv "$work/staged" "$work/other-prefix"
 declare -A prefix=([$built]=$work/built-prefix [$other]=$work/other-prefix)
 
 # The headers of the library's folders, the renderer's internal ones and
-# the demo's and backends' left out; the library and both package files.
+# the demo's and backends' and the file helpers the library keeps for itself
+# and its tools left out; the library and both package files.
 (cd "$source/src" && { echo quorvex.h; echo error.h; find geometry colour shapes render machine files -name '*.h' \
-  -not -path 'render/fast/*'; } | sort) > "$work/expected"
+  -not -path 'render/fast/*' -not -path files/output_file.h -not -path files/bounded_read.h; } | sort) > "$work/expected"
 for kind in static shared; do
   (cd "${prefix[$kind]}/include/quorvex" && find . -type f | sed 's|^\./||' | sort) > "$work/installed"
   diff "$work/expected" "$work/installed" > "$work/headers.diff" ||

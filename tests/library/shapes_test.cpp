@@ -14,7 +14,7 @@
 #include <vector>
 #include "frame_fixture.h"
 #include <quorvex/error.h>
-#include <quorvex/files/files.h>
+#include "read_file.h"
 #include <quorvex/shapes/shapes.h>
 #include "temp_folder.h"
 

@@ -15,7 +15,7 @@
 #include "datafiles.h"
 #include "app/replay.h"
 #include <quorvex/machine/adapter.h>
-#include <quorvex/files/files.h>
+#include "read_file.h"
 #include "platform/headless/headless.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/fast/fast.h>

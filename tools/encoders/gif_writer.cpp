@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
+#include <system_error>
 #include <quorvex/files/output_file.h>
 #include <quorvex/machine/picture.h>
 #include <quorvex/machine/tick_clock.h>
@@ -75,7 +77,12 @@ bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& e
     error_.clear();
     frames_ = encoded_ = 0;
     open_ = true;
-    thread_ = std::thread(&gif_writer::encode_frames, this);
+    // Without a thread of its own (none can be started) each frame is
+    // written as it is added.
+    try {
+        thread_ = std::thread(&gif_writer::encode_frames, this);
+    } catch (const std::system_error&) {
+    }
     return true;
 }
 
@@ -96,9 +103,25 @@ bool gif_writer::add(const uint8_t* frame, const palettetype& colours, int hundr
     slot.hundredths = hundredths;
     ++waiting_;
     ++frames_;
+    if (!thread_.joinable()) {
+        hold.unlock();
+        const bool written = guarded_encode(slot, error_);
+        waiting_ = 0;
+        if (!written) error = error_;
+        return written;
+    }
     hold.unlock();
     changed_.notify_all();
     return true;
+}
+
+bool gif_writer::guarded_encode(const waiting_frame& frame, std::string& error) {
+    try {
+        return encode(frame, error);
+    } catch (const std::bad_alloc&) {
+        error = "out of memory";
+        return false;
+    }
 }
 
 void gif_writer::encode_frames() {
@@ -111,7 +134,7 @@ void gif_writer::encode_frames() {
         if (error_.empty() && !dropping_) {
             hold.unlock();
             std::string error;
-            const bool written = encode(frame, error);
+            const bool written = guarded_encode(frame, error);
             hold.lock();
             if (!written) error_ = error;
         }

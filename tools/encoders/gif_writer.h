@@ -26,7 +26,8 @@ int tick_frame_delay(long n);
 // each colour as the first index that has it, its unchanged pixels
 // transparent where that codes shorter; only that frame is kept, never the
 // animation. Frames are encoded and written on a thread of the writer's own
-// while the caller makes the next ones; a few wait at most.
+// while the caller makes the next ones; a few wait at most. Where no thread
+// can be started, each frame is written as it is added.
 class gif_writer {
   public:
     gif_writer() = default;
@@ -56,6 +57,7 @@ class gif_writer {
 
     void encode_frames();  // the writer's thread
     bool encode(const waiting_frame& frame, std::string& error);
+    bool guarded_encode(const waiting_frame& frame, std::string& error);  // out of memory as an error
     void stop();
     // The frame into frame_, each index as the first one of its colour.
     void take_colours(const uint8_t* frame, const uint8_t* rgb);

@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <cstdio>
+#include <new>
 #include <vector>
 #include <quorvex/files/output_file.h>
 #include <quorvex/machine/picture.h>
@@ -18,9 +19,20 @@ void palette_rgb(const palettetype& colours, int index, uint8_t rgb[3]) {
 }
 
 namespace {
+// The file's bytes as libpng hands them over. No exception may cross
+// libpng's C frames: out of memory goes back as a libpng error.
+struct png_bytes {
+    std::vector<uint8_t>* out;
+    volatile bool out_of_memory = false;  // read after libpng's longjmp
+};
 void append(png_structp png, png_bytep data, png_size_t length) {
-    auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
-    out->insert(out->end(), data, data + length);
+    auto* bytes = static_cast<png_bytes*>(png_get_io_ptr(png));
+    try {
+        bytes->out->insert(bytes->out->end(), data, data + length);
+    } catch (const std::bad_alloc&) {
+        bytes->out_of_memory = true;
+    }
+    if (bytes->out_of_memory) png_error(png, "out of memory");  // outside the handler: it does not return
 }
 void no_flush(png_structp) {}
 }  // namespace
@@ -48,6 +60,7 @@ bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scal
     }
 
     encoded.clear();
+    png_bytes bytes{&encoded};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
@@ -57,10 +70,10 @@ bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scal
     }
     if (setjmp(png_jmpbuf(png))) {
         png_destroy_write_struct(&png, &info);
-        error = "cannot encode PNG";
+        error = bytes.out_of_memory ? "out of memory" : "cannot encode PNG";
         return false;
     }
-    png_set_write_fn(png, &encoded, append, no_flush);
+    png_set_write_fn(png, &bytes, append, no_flush);
     png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     png_set_PLTE(png, info, table, 256);

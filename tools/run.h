@@ -1,0 +1,96 @@
+// What every tool's run shares: its name at the head of each message, the
+// temporaries a signal must not leave behind, outputs that may not be
+// inputs, standard output checked, and out of memory as a message.
+#pragma once
+#include <signal.h>
+
+#include <cstddef>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+#include <quorvex/files/output_file.h>
+
+namespace tools {
+
+// Names the tool for messages and takes INT, TERM, HUP, PIPE and XFSZ
+// (those not ignored when the tool started): when one ends the run, the
+// temporaries kept below are removed and the tool ends by that signal, as
+// without a handler. Call first thing in main, on the main thread.
+void start_run(const char* tool);
+const char* tool_name();
+
+// Prints "TOOL: MESSAGE" on standard error as one line.
+void say(const std::string& message);
+
+// A file name fit for a one-line message: control bytes as \xNN, as in
+// the OBJ messages.
+std::string named(const std::string& path);
+
+// Blocks the run's signals on this thread while a temporary is made or
+// moved, so that none is made and not yet kept when a signal comes.
+class signals_held {
+  public:
+    signals_held();
+    ~signals_held();
+    signals_held(const signals_held&) = delete;
+    signals_held& operator=(const signals_held&) = delete;
+
+  private:
+    sigset_t saved_;
+};
+
+// Temporaries a signal removes: each kept path until forgotten. Safe on any
+// thread; the signal handler reads the list on the main thread only.
+size_t keep_temporary(const std::string& path);
+void forget_temporary(size_t slot);
+
+// Starts a thread with the run's signals blocked in it (so that they come
+// to the main thread); false when it cannot be started.
+template <class Thread, class... Args>
+bool start_thread(Thread& thread, Args&&... args) {
+    signals_held held;
+    try {
+        thread = Thread(std::forward<Args>(args)...);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+// An output by the rules of quorvex::output_file whose temporary a signal
+// removes.
+class output {
+  public:
+    output() = default;
+    output(const output&) = delete;
+    output& operator=(const output&) = delete;
+    ~output() { abandon(); }
+
+    bool open(const std::string& path, std::string& error);
+    bool write(const void* bytes, size_t size, std::string& error) { return file_.write(bytes, size, error); }
+    // Syncs a file, keeping it as its temporary; place() then renames it.
+    bool finish(std::string& error) { return file_.finish(error); }
+    bool place(std::string& error);
+    bool commit(std::string& error) { return finish(error) && place(error); }
+    void abandon();
+    quorvex::output_file& file() { return file_; }
+
+  private:
+    quorvex::output_file file_;
+    size_t slot_ = size_t(-1);
+};
+
+// The whole output at once.
+bool write_output(const std::string& path, const void* bytes, size_t size, std::string& error);
+
+// "" when no output names the same file as an input (after links are
+// followed, by device and inode), else the line that says which. "-" as
+// an output is standard output, checked when it is a file.
+std::string outputs_apart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
+
+// Writes all of the text to standard output and flushes it; false (with
+// the reason said) when it cannot be written.
+bool put_stdout(const std::string& text);
+
+}  // namespace tools
