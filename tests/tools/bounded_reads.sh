@@ -73,8 +73,8 @@ expect zero 1 "IN: longer than 67108864 bytes" . "$s3d" from-obj IN out.s3d
 expect yes 1 "IN: longer than 67108864 bytes" . "$s3d" from-obj IN out.s3d
 expect - 0 "" . "$s3d" from-obj long-vt.obj out.s3d
 expect - 1 "long-f.obj: line 4: statement longer than 4194304 bytes" . "$s3d" from-obj long-f.obj out.s3d
-expect zero 2 "IN: longer than 67108864 bytes" rec "$record" --frames 3 --input ../IN --raw out.raw
-expect yes 2 "IN: longer than 67108864 bytes" rec "$record" --frames 3 --input ../IN --raw out.raw
+expect zero 1 "IN: longer than 67108864 bytes" rec "$record" --frames 3 --input ../IN --raw out.raw
+expect yes 1 "IN: longer than 67108864 bytes" rec "$record" --frames 3 --input ../IN --raw out.raw
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures of $cases endless-input cases failed"

@@ -112,7 +112,7 @@ expect . "unknown command \"bogus\"" "$s3d" bogus good.s3d
 expect . "expected 1 file, got 2" "$s3d" info good.s3d trunc.s3d
 expect . "unknown option \"--bogus\"" "$s3d" info good.s3d --bogus
 expect . "-o OUT.png is required" "$s3d" render good.s3d
-expect . "--scale: \"0\" is not a whole number from 1 to 16" "$s3d" render good.s3d -o out.png --scale 0
+expect . "--scale: \"0\" is out of range (a whole number from 1 to 16" "$s3d" render good.s3d -o out.png --scale 0
 expect . "--angles needs 3 values" "$s3d" render good.s3d -o out.png --angles 1 2
 expect . "--position: \"2000\"" "$s3d" render good.s3d -o out.png --position 1 2 2000
 expect . "--light: \"east\" is not a finite number" "$s3d" render good.s3d -o out.png --light east 0 0
@@ -148,7 +148,7 @@ expect rec-good "--frames N is required" "$record" --raw out.raw
 expect rec-good "give exactly one of" "$record" --frames 5
 expect rec-good "give exactly one of" "$record" --frames 5 --raw out.raw --gif out.gif
 expect rec-good "--scale applies to --png and --gif" "$record" --frames 5 --raw out.raw --scale 2
-expect rec-good "--scale: \"17\" is not a whole number from 1 to 16" "$record" --frames 5 --gif out.gif --scale 17
+expect rec-good "--scale: \"17\" is out of range (a whole number from 1 to 16" "$record" --frames 5 --gif out.gif --scale 17
 expect rec-good "--input needs 1 value" "$record" --frames 5 --raw out.raw --input
 expect rec-good "unknown option \"--bogus\"" "$record" --bogus
 
@@ -214,32 +214,32 @@ rule s3d      '--rings: " 3" is not a whole number from 2 to 32767'   sphere out
 rule s3d      '--rings: "+3" is not a whole number from 2 to 32767'   sphere out.s3d --rings +3
 rule s3d      '--rings: "0x10" is not a whole number from 2 to 32767' sphere out.s3d --rings 0x10
 rule s3d      '--rings: "1e3" is not a whole number from 2 to 32767'  sphere out.s3d --rings 1e3
-rule s3d      '--segments: "2" is not a whole number from 3 to 32767' sphere out.s3d --segments 2
-rule s3d      '--segments: "32768" is not a whole number from 3'      sphere out.s3d --segments 32768
-rule s3d      '--colour: "-1" is not a whole number from 0 to 255'    from-obj ../good.obj out.s3d --colour -1
-rule s3d      '--position: "-32769" is not a whole number'            render SPHERE2.S3D -o out.png --position -32769 0 0
-rule s3d      '--position: "1025" is not a whole number from 0 to 1024' render SPHERE2.S3D -o out.png --position 0 0 1025
-rule s3d      '--shading-range: "257" is not a whole number from 1'   render SPHERE2.S3D -o out.png --shading-range 257
+rule s3d      '--segments: "2" is out of range (a whole number from 3 to 32767' sphere out.s3d --segments 2
+rule s3d      '--segments: "32768" is out of range (a whole number from 3'      sphere out.s3d --segments 32768
+rule s3d      '--colour: "-1" is out of range (a whole number from 0 to 255'    from-obj ../good.obj out.s3d --colour -1
+rule s3d      '--position: "-32769" is out of range (a whole number'            render SPHERE2.S3D -o out.png --position -32769 0 0
+rule s3d      '--position: "1025" is out of range (a whole number from 0 to 1024' render SPHERE2.S3D -o out.png --position 0 0 1025
+rule s3d      '--shading-range: "257" is out of range (a whole number from 1'   render SPHERE2.S3D -o out.png --shading-range 257
 rule s3d      '--radius: "2.5cm" is not a finite number'              sphere out.s3d --radius 2.5cm
 rule s3d      '--radius: "nan" is not a finite number'                sphere out.s3d --radius nan
-rule s3d      '--scale: "1e39" is not a finite number'                from-obj ../good.obj out.s3d --scale 1e39
+rule s3d      '--scale: "1e39" is out of range for a 32-bit float'                from-obj ../good.obj out.s3d --scale 1e39
 rule s3d      '--angles: "0.5.5" is not a finite number'              render SPHERE2.S3D -o out.png --angles 0 0.5.5 0
 rule s3d      '--angles: empty value'                                 render SPHERE2.S3D -o out.png --angles 0 '' 0
-rule record   '--frames: "-1" is not a whole number from 0 to 2147483647' --frames -1 --raw out.raw
-rule record   '--frames: "2147483648" is not a whole number'          --frames 2147483648 --raw out.raw
+rule record   '--frames: "-1" is out of range (a whole number from 0 to 2147483647' --frames -1 --raw out.raw
+rule record   '--frames: "2147483648" is out of range (a whole number'          --frames 2147483648 --raw out.raw
 rule record   '--frames: "5x" is not a whole number'                  --frames 5x --raw out.raw
-rule record   '--frames: "99999999999999999999" is not a whole number' --frames 99999999999999999999 --raw out.raw
-rule record   '--scale: "0" is not a whole number from 1 to 16'       --frames 5 --gif out.gif --scale 0
-rule soak     '--frames: "0" is not a whole number from 1 to 10000000' --frames 0
-rule soak     '--frames: "10000001" is not a whole number'            --frames 10000001
+rule record   '--frames: "99999999999999999999" is out of range (a whole number' --frames 99999999999999999999 --raw out.raw
+rule record   '--scale: "0" is out of range (a whole number from 1 to 16'       --frames 5 --gif out.gif --scale 0
+rule soak     '--frames: "0" is out of range (a whole number from 1 to 10000000' --frames 0
+rule soak     '--frames: "10000001" is out of range (a whole number'            --frames 10000001
 rule soak     '--frames: "5x" is not a whole number'                  --frames 5x
-rule soak     '--seed: "-1" is not a whole number from 0 to 4294967295' --seed -1
-rule soak     '--seed: "4294967296" is not a whole number'            --seed 4294967296
-rule soak     '--checkpoint: "0" is not a whole number from 1 to 100' --frames 100 --checkpoint 0
-rule soak     '--checkpoint: "101" is not a whole number from 1 to 100' --frames 100 --checkpoint 101
+rule soak     '--seed: "-1" is out of range (a whole number from 0 to 4294967295' --seed -1
+rule soak     '--seed: "4294967296" is out of range (a whole number'            --seed 4294967296
+rule soak     '--checkpoint: "0" is out of range (a whole number from 1 to 100' --frames 100 --checkpoint 0
+rule soak     '--checkpoint: "101" is out of range (a whole number from 1 to 100' --frames 100 --checkpoint 101
 rule soak     'the default --checkpoint 1000 lies beyond --frames 100' --frames 100
 # Values are taken by count, so a negative number is a value, never an option.
-rule s3d      '--position: "-40000" is not a whole number'            render SPHERE2.S3D -o out.png --position -40000 -1 0
+rule s3d      '--position: "-40000" is out of range (a whole number'            render SPHERE2.S3D -o out.png --position -40000 -1 0
 
 # --help and -h, wherever an option may stand: the usage on standard output,
 # status 0, nothing on standard error, no file touched. A refusal met first wins.
