@@ -40,7 +40,7 @@ int main(int argc, char** argv) {
     uint8_t bytes[palette_file_bytes];
     palette_to_bytes(make_demo_palette(), bytes);
     std::string error;
-    if (!write_output(palette_path, bytes, sizeof bytes, error)) {
+    if (!write_file(palette_path, bytes, sizeof bytes, error)) {
         say(named(palette_path) + ": " + error);
         return 1;
     }

@@ -171,7 +171,7 @@ void output::abandon() {
     slot_ = size_t(-1);
 }
 
-bool write_output(const std::string& path, const void* bytes, size_t size, std::string& error) {
+bool write_file(const std::string& path, const void* bytes, size_t size, std::string& error) {
     output out;
     return out.open(path, error) && out.write(bytes, size, error) && out.commit(error);
 }

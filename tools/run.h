@@ -45,11 +45,10 @@ class signals_held {
 size_t keep_temporary(const std::string& path);
 void forget_temporary(size_t slot);
 
-// Starts a thread with the run's signals blocked in it (so that they come
-// to the main thread); false when it cannot be started.
+// Starts a thread; false when it cannot be started (the caller then makes
+// do with fewer).
 template <class Thread, class... Args>
 bool start_thread(Thread& thread, Args&&... args) {
-    signals_held held;
     try {
         thread = Thread(std::forward<Args>(args)...);
         return true;
@@ -82,7 +81,7 @@ class output {
 };
 
 // The whole output at once.
-bool write_output(const std::string& path, const void* bytes, size_t size, std::string& error);
+bool write_file(const std::string& path, const void* bytes, size_t size, std::string& error);
 
 // "" when no output names the same file as an input (after links are
 // followed, by device and inode), else the line that says which. "-" as

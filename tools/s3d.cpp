@@ -144,7 +144,7 @@ outcome write_shape(const std::string& file, const shapetype& shape) {
     if (!save_shape_bytes(shape, bytes))
         return bad_input(named(file) + ": the shape cannot be stored: " + last_error().message);
     std::string error;
-    if (!write_output(file, bytes.data(), bytes.size(), error)) return bad_input(named(file) + ": " + error);
+    if (!write_file(file, bytes.data(), bytes.size(), error)) return bad_input(named(file) + ": " + error);
     return ok();
 }
 
@@ -224,7 +224,7 @@ outcome render(const command_line& a) {
     std::string error;
     std::vector<uint8_t> encoded;
     if (!encode_frame_png(frame.colour(), colours, int(scale), true, encoded, error) ||
-        !write_output(out, encoded.data(), encoded.size(), error))
+        !write_file(out, encoded.data(), encoded.size(), error))
         return bad_input(named(out) + ": " + error);
     return ok();
 }
@@ -255,7 +255,7 @@ outcome to_obj(const command_line& a) {
     std::string text = shape_to_obj(shape, left_out);
     shape.freeme();
     std::string error;
-    if (!write_output(out, text.data(), text.size(), error)) return bad_input(named(out) + ": " + error);
+    if (!write_file(out, text.data(), text.size(), error)) return bad_input(named(out) + ": " + error);
     if (left_out)
         std::fprintf(stderr, "s3d to-obj: note: %ld plates of fewer than 3 corners left out\n", left_out);
     return ok();
