@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 #include <quorvex/colour/palclass.h>
+#include <quorvex/error.h>
 #include <quorvex/files/files.h>
 #include "encoders/png_writer.h"
 #include <quorvex/render/buffers.h>
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
         ppm.insert(ppm.end(), rgb, rgb + 3);
     }
     if (!write_file_atomically(argv[3], ppm.data(), ppm.size())) {
-        std::fprintf(stderr, "draw_as_built: %s: cannot write\n", argv[3]);
+        std::fprintf(stderr, "draw_as_built: %s\n", last_error().describe().c_str());
         return 1;
     }
     return 0;

@@ -1,17 +1,20 @@
 #!/usr/bin/env bash
 # What every tool does with the path it writes, one table of path kinds
 # over every writing tool: a device or FIFO is written in place, a symlink
-# is followed and stays a link, a regular file keeps its permission bits,
-# a file the user may not write is refused (root may write it, as with cp),
+# is followed and stays a link, a regular file keeps its permission bits
+# (0600 stays private) and, for root, its owner, names a writer might take
+# for temporaries (NAME.tmp0 to NAME.tmp99) are no hindrance, a file the user may not write is refused (root may write it, as with cp),
 # a folder is refused, a name of NAME_MAX bytes works, "-" is standard
 # output, and no temporary is ever left behind. Devices and FIFOs are made
 # in a temporary folder (devices only when root); nothing else is touched.
 # Run as the user the tests run as and, when that is root, once more as an
 # unprivileged user.
-# usage: output_rules.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA
+# The library's own whole-file writer (write_file_atomically, as
+# draw_as_built writes its picture) follows the same rules.
+# usage: output_rules.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA DRAW_AS_BUILT
 set -uo pipefail
 source "$(dirname "$0")/../support/common.sh"
-absolute self="$0" s3d="$1" record="$2" makedata="$3"
+absolute self="$0" s3d="$1" record="$2" makedata="$3" as_built="$4"
 chmod 755 "$work"
 
 # The fixtures every tool reads, and the data files of the recorder.
@@ -32,9 +35,10 @@ writers=(
   "record --gif|file|$record --frames 3 --gif OUT"
   "record --png|folder frame00000.png|$record --frames 2 --png OUT"
   "makedata|folder basics.plt|$makedata OUT"
+  "library writer|file|$as_built $fixtures/SPHERE2.S3D $fixtures/basics.plt OUT 0 0 0"
 )
 # Path kinds and what must hold after the run (checked by check_KIND).
-kinds=(chr-full chr-null fifo symlink dangling read-only folder long-name dash)
+kinds=(chr-full chr-null fifo symlink dangling read-only private owned taken-names folder long-name dash)
 
 failures=0
 cases=0
@@ -56,6 +60,9 @@ make_fifo() {
 make_symlink() { echo old > "$(dirname "$1")/target"; chmod 640 "$(dirname "$1")/target"; ln -s target "$1"; }
 make_dangling() { ln -s target "$1"; }
 make_read-only() { echo old > "$1"; chmod 444 "$1"; }
+make_private() { echo old > "$1"; chmod 600 "$1"; }
+make_owned() { echo old > "$1"; chown nobody "$1"; }
+make_taken-names() { for n in $(seq 0 99); do echo taken > "$1.tmp$n"; done; }
 make_folder() { mkdir "$1"; }
 make_long-name() { :; }
 make_dash() { :; }
@@ -92,6 +99,9 @@ check_read-only() {
   fi
   [ "$(stat -c %a "$path")" = 444 ] || fail "the mode changed"
 }
+check_private() { ok; ! is_old "$path" || fail "not written"; [ "$(stat -c %a "$path")" = 600 ] || fail "mode 600 became $(stat -c %a "$path")"; }
+check_owned() { ok; ! is_old "$path" || fail "not written"; [ "$(stat -c %U "$path")" = nobody ] || fail "the owner became $(stat -c %U "$path")"; }
+check_taken-names() { ok; [ -s "$path" ] || fail "nothing written"; [ "$(cat "$path.tmp99")" = taken ] || fail "a taken name changed"; }
 check_folder() { refused "Is a directory"; [ -d "$path" ] || fail "no longer a folder"; }
 check_long-name() { ok; [ -s "$path" ] || fail "nothing written"; }
 check_dash() { ok; [ -s "$case_dir/stdout" ] || fail "nothing on standard output"; }
@@ -101,8 +111,8 @@ run_table() {
   for entry in "${writers[@]}"; do
     IFS='|' read -r writer place command <<< "$entry"
     for kind in "${kinds[@]}"; do
-      case $kind in chr-*) [ "$(id -u)" -eq 0 ] || continue ;; esac
-      case "$place:$kind" in folder*:long-name | folder*:dash) continue ;; esac
+      case $kind in chr-* | owned) [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1 || continue ;; esac
+      case "$place:$kind" in folder*:long-name | folder*:dash | folder*:taken-names) continue ;; esac
       cases=$((cases + 1))
       case_dir=$(mktemp -d "$PWD/case.XXXXXX")
       cp "$fixtures/SPHERE2.S3D" "$fixtures/basics.plt" "$case_dir/"
@@ -135,7 +145,7 @@ run_table
 if [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEX_OUTPUT_RULES_USER:-}" ] && id nobody > /dev/null 2>&1; then
   if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups true 2> /dev/null; then
     (cd / && QUORVEX_OUTPUT_RULES_USER=1 setpriv --reuid=nobody --regid="$(id -g nobody)" \
-      --clear-groups "$self" "$s3d" "$record" "$makedata") || failures=$((failures + 1))
+      --clear-groups "$self" "$s3d" "$record" "$makedata" "$as_built") || failures=$((failures + 1))
   else
     echo "note: cannot run as nobody here; the table ran as root only"
   fi
