@@ -3,8 +3,9 @@
 # over every writing tool: a device or FIFO is written in place, a symlink
 # is followed and stays a link, a regular file keeps its permission bits
 # (0600 stays private) and, for root, its owner, names a writer might take
-# for temporaries (NAME.tmp0 to NAME.tmp99) are no hindrance, a file the user may not write is refused (root may write it, as with cp),
-# a folder is refused, a name of NAME_MAX bytes works, "-" is standard
+# for temporaries (NAME.tmp0 to NAME.tmp99) are no hindrance, a file the
+# user may not write is refused (root may write it, as with cp), a folder
+# is refused, a name of NAME_MAX bytes works, "-" is standard
 # output, and no temporary is ever left behind. Devices and FIFOs are made
 # in a temporary folder (devices only when root); nothing else is touched.
 # Run as the user the tests run as and, when that is root, once more as an

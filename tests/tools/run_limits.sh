@@ -247,7 +247,7 @@ if [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEX_RUN_LIMITS_USER:-}" ] && id nobody > 
   fi
 fi
 if [ "$failures" -ne 0 ]; then
-  echo "$failures of $cases cases failed (as $as)"
+  echo "$failures checks failed in $cases cases (as $as)"
   exit 1
 fi
 echo "all $cases cut-short runs ended at once, said why and left nothing behind (as $as)"
