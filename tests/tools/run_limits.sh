@@ -206,6 +206,14 @@ mkdir "$base"
 (cd "$fixtures" && "$record" --frames 40 --gif "$base/gif" && mkdir "$base/png" &&
   "$record" --frames 40 --png "$base/png" && "$record" --frames 40 --raw "$base/raw") ||
   fail "the unbound runs failed"
+# A well-formed shape of 13 MB: 3 corners, 100 plates of 65535 corners each.
+{
+  printf '\003\000\144\000'
+  head -c 36 /dev/zero
+  printf '\000\377\377' > "$work/plate"
+  printf '\001\000%.0s' $(seq 65535) >> "$work/plate"
+  for _ in $(seq 100); do cat "$work/plate"; done
+} > "$fixtures/big.s3d"
 limits=("-v 40000" "-v 60000" "-v 120000")
 [ "$(id -u)" -eq 0 ] && notes+=("ulimit -u: binds no root process; checked in the unprivileged pass") || limits+=("-u 1" "-u 2")
 for limit in "${limits[@]}"; do
@@ -224,8 +232,9 @@ for limit in "${limits[@]}"; do
     leftovers
     rm -rf "$case_dir"
   done
-  for command in "info SPHERE2.S3D" "render SPHERE2.S3D -o out.png --scale 16"; do
-    new_case "ulimit $limit, s3d ${command%% *}" "$work"
+  for command in "info SPHERE2.S3D" "render SPHERE2.S3D -o out.png --scale 16" "info ../fixtures/big.s3d" \
+                 "to-obj ../fixtures/big.s3d out.obj" "render ../fixtures/big.s3d -o out.png"; do
+    new_case "ulimit $limit, s3d $command" "$work"
     (cd "$case_dir" && ulimit $limit && exec "$s3d" $command) > /dev/null 2> "$err"
     status=$?
     [ "$status" -le 1 ] || fail "exit status $status, not 0 or 1"
