@@ -1,5 +1,7 @@
 #include <quorvex/files/bounded_read.h>
 
+#include <quorvex/error.h>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -18,9 +20,11 @@ input_file::~input_file() {
 }
 
 bool input_file::open(const std::string& path, std::string& error) {
+    path_ = path;
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
         error = reason(errno);
+        set_error(path_, error);
         return false;
     }
     return true;
@@ -33,6 +37,7 @@ bool input_file::fill(std::string& error) {
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) {
             error = reason(errno);
+            set_error_at_offset(path_, int64_t(offset_), error);
             return false;
         }
         if (got == 0) ended_ = true;

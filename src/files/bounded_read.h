@@ -1,6 +1,7 @@
 // Reading inputs with a bound that fits their format, so that a device,
 // a FIFO or a link to either that never ends is read no further than the
-// format allows. Errors say why: "cannot read file: Is a directory".
+// format allows. Errors say why: "cannot read file: Is a directory", and
+// leave the same reason, with the path, in last_error().
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,7 @@ class input_file {
     bool fill(std::string& error);
 
     int fd_ = -1;
+    std::string path_;
     uint8_t buffer_[65536];
     size_t start_ = 0, end_ = 0;
     bool ended_ = false;

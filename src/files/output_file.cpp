@@ -1,5 +1,7 @@
 #include <quorvex/files/output_file.h>
 
+#include <quorvex/error.h>
+
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -106,12 +108,14 @@ output_file::~output_file() { abandon(); }
 
 bool output_file::failed(int code, std::string& error) {
     error = reason(code);
+    set_error(path_, error);
     abandon();
     return false;
 }
 
 bool output_file::open(const std::string& path, std::string& error) {
     abandon();
+    path_ = path;
     written_ = handed_ = 0;
     if (path == "-") {
         fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);

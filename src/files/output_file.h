@@ -21,7 +21,8 @@ class output_file {
     ~output_file();  // an output not committed is abandoned
 
     // Starts the output. The error says why it cannot be written, e.g.
-    // "cannot write file: Permission denied".
+    // "cannot write file: Permission denied"; every failing call leaves the
+    // same reason, with the path, in last_error() too.
     bool open(const std::string& path, std::string& error);
     bool write(const void* bytes, size_t size, std::string& error);
     // Ends the output: a stream is flushed, a temporary renamed into place.
@@ -46,6 +47,7 @@ class output_file {
     int fd_ = -1;
     bool stream_ = false;
     uint64_t written_ = 0, handed_ = 0;  // bytes written, and those handed to the disk
+    std::string path_;    // as given to open
     std::string target_;  // the file a temporary replaces
     std::string temp_;
 };
