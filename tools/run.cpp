@@ -136,8 +136,14 @@ void forget_temporary(size_t n) {
     if (n == size_t(-1)) return;
     char* path = slot_at(n).exchange(nullptr, std::memory_order_acq_rel);
     // The handler may be reading it on the main thread unless this is the
-    // main thread with signals held; elsewhere the few bytes are left.
-    if (on_main_thread()) std::free(path);
+    // main thread with signals held; elsewhere the few bytes are kept.
+    if (on_main_thread()) {
+        std::free(path);
+        return;
+    }
+    std::lock_guard<std::mutex> hold(growing);
+    static std::vector<char*>* retired = new std::vector<char*>;
+    retired->push_back(path);
 }
 
 bool output::open(const std::string& path, std::string& error) {

@@ -215,6 +215,8 @@ mkdir "$base"
   for _ in $(seq 100); do cat "$work/plate"; done
 } > "$fixtures/big.s3d"
 limits=("-v 40000" "-v 60000" "-v 120000")
+# AddressSanitizer's shadow memory does not fit any of these.
+[ -n "${QUORVEX_SANITIZED:-}" ] && limits=() && notes+=("ulimit -v: a sanitized build needs more address space; skipped")
 [ "$(id -u)" -eq 0 ] && notes+=("ulimit -u: binds no root process; checked in the unprivileged pass") || limits+=("-u 1" "-u 2")
 for limit in "${limits[@]}"; do
   for format in raw gif png; do
