@@ -65,8 +65,9 @@ void put_error(const char* text) {
 
 // Only calls that are safe in a handler.
 void on_signal(int sig) {
-    // The list is changed on other threads with signals held there too, and
-    // read here on the main thread only.
+    // The main thread removes the temporaries; another thread passes the
+    // signal on to it. Temporaries being made elsewhere are waited for, and
+    // none is made after.
     if (!on_main_thread()) {
         syscall(SYS_tgkill, getpid(), getpid(), sig);
         return;

@@ -28,7 +28,8 @@ void say(const std::string& message);
 std::string named(const std::string& path);
 
 // Blocks the run's signals on this thread while a temporary is made or
-// moved, so that none is made and not yet kept when a signal comes.
+// moved, so that none is made and not yet kept when a signal comes (the
+// handler, on the main thread, also waits for those being made elsewhere).
 class signals_held {
   public:
     signals_held();
