@@ -219,11 +219,14 @@ limits=("-v 40000" "-v 60000" "-v 120000")
 [ -n "${QUORVEX_SANITIZED:-}" ] && limits=() && notes+=("ulimit -v: a sanitized build needs more address space; skipped")
 [ "$(id -u)" -eq 0 ] && notes+=("ulimit -u: binds no root process; checked in the unprivileged pass") || limits+=("-u 1" "-u 2")
 for limit in "${limits[@]}"; do
+  # LeakSanitizer needs a thread of its own at exit, which -u forbids.
+  run_env=()
+  [ -n "${QUORVEX_SANITIZED:-}" ] && [ "${limit%% *}" = -u ] && run_env=(env "ASAN_OPTIONS=${ASAN_OPTIONS:-}:detect_leaks=0")
   for format in raw gif png; do
     new_case "ulimit $limit, $format" "$work"
     out=$case_dir/out
     [ "$format" = png ] && mkdir "$out"
-    (cd "$case_dir" && ulimit $limit && exec "$record" --frames 40 --$format "$out") > /dev/null 2> "$err"
+    (cd "$case_dir" && ulimit $limit && exec "${run_env[@]}" "$record" --frames 40 --$format "$out") > /dev/null 2> "$err"
     status=$?
     if [ "$status" -eq 0 ]; then
       diff -r "$base/$format" "$out" > /dev/null || fail "the output differs from the unbound run's"
@@ -237,7 +240,7 @@ for limit in "${limits[@]}"; do
   for command in "info SPHERE2.S3D" "render SPHERE2.S3D -o out.png --scale 16" "info ../fixtures/big.s3d" \
                  "to-obj ../fixtures/big.s3d out.obj" "render ../fixtures/big.s3d -o out.png"; do
     new_case "ulimit $limit, s3d $command" "$work"
-    (cd "$case_dir" && ulimit $limit && exec "$s3d" $command) > /dev/null 2> "$err"
+    (cd "$case_dir" && ulimit $limit && exec "${run_env[@]}" "$s3d" $command) > /dev/null 2> "$err"
     status=$?
     [ "$status" -le 1 ] || fail "exit status $status, not 0 or 1"
     [ "$status" -eq 0 ] || one_line
