@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <new>
 #include "encoders/png_writer.h"
+#include "platform/program.h"
 
 namespace tools {
 using namespace quorvex;
@@ -15,9 +16,10 @@ std::string png_frames::frame_name(long n) {
 }
 
 namespace {
-// Threads enough to keep up with the demo on a machine with a few to
-// spare, and a frame waiting for each.
-unsigned thread_count() { return std::clamp(std::thread::hardware_concurrency(), 2u, 5u) - 1; }
+// Threads enough to keep up with the demo where a few processors are
+// spare, and a frame waiting for each; one beside the demo where the
+// program may use only one or two.
+unsigned thread_count() { return static_cast<unsigned>(std::clamp(platform::usable_processors(), 2, 5) - 1); }
 }  // namespace
 
 bool png_frames::open(const std::string& folder, std::string& error) {
