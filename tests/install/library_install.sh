@@ -144,9 +144,13 @@ build_examples() {
 build_examples static
 build_examples shared
 # The shared consumers load the shared library, not a copy of the static one.
-ldd "$work/shared/cmake-draw-shape/draw-shape" | grep -q "libquorvex.so.1 => ${prefix[shared]}/lib/" ||
+# (ldd's output is taken whole first: grep -q leaving early would end ldd
+# by SIGPIPE, which pipefail counts as a failure.)
+loaded=$(ldd "$work/shared/cmake-draw-shape/draw-shape")
+grep -q "libquorvex.so.1 => ${prefix[shared]}/lib/" <<< "$loaded" ||
   fail "the shared consumer does not load the installed libquorvex.so.1: $(ldd "$work/shared/cmake-draw-shape/draw-shape")"
-ldd "$work/shared/so-four-threads/libexample.so" | grep -q "libquorvex.so.1" ||
+loaded=$(ldd "$work/shared/so-four-threads/libexample.so")
+grep -q "libquorvex.so.1" <<< "$loaded" ||
   fail "the consumer's own shared library does not load libquorvex.so.1"
 
 mkdir "$work/sub"

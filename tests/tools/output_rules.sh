@@ -133,7 +133,7 @@ run_table() {
       (cd "$case_dir" && timeout 120 ${command/OUT/$out}) > "$case_dir/stdout" 2> "$case_dir/stderr"
       status=$?
       "check_$kind"
-      if find "$case_dir" -name '.qv*' | grep -q .; then fail "a temporary was left behind"; fi
+      if [ -n "$(find "$case_dir" -name '.qv*')" ]; then fail "a temporary was left behind"; fi
       [ -z "$reader" ] || kill "$reader" 2> /dev/null
       rm -rf "$case_dir"
     done

@@ -53,7 +53,7 @@ mount_tmpfs() {
   mount -t tmpfs -o "size=$2${3:+,$3}" tmpfs "$1" 2> /dev/null || return 1
   mounts+=("$1")
 }
-leftovers() { find "$case_dir" -name '.qv*' | grep -q . && fail "a temporary was left behind: $(find "$case_dir" -name '.qv*' | head -2 | tr '\n' ' ')"; }
+leftovers() { [ -n "$(find "$case_dir" -name '.qv*')" ] && fail "a temporary was left behind: $(find "$case_dir" -name '.qv*' | head -2 | tr '\n' ' ')"; }
 one_line() { [ "$(wc -l < "$err")" -eq 1 ] || fail "$(wc -l < "$err") lines on standard error, not 1"; }
 has() { grep -qF -- "$1" "$err" || fail "no \"$1\" on standard error"; }
 is_old() { [ "$(cat "$1" 2> /dev/null)" = old ] || fail "$(basename "$1") changed"; }
