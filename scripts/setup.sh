@@ -13,7 +13,7 @@ esac
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
           libsdl2-dev libpng-dev libgif-dev libosmesa6-dev
           xvfb xdotool imagemagick x11-utils libx11-dev
-          clang libclang-rt-14-dev)
+          clang libclang-rt-14-dev python3)
 
 "$(dirname "$0")/install-packages.sh" "${packages[@]}"
 if $web; then exec "$(dirname "$0")/setup-web.sh"; fi
