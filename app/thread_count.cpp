@@ -5,20 +5,14 @@
 #include <cstdlib>
 #include "platform/platform.h"
 #include "platform/program.h"
+#include "platform/settings.h"
 
 namespace app {
 
 int asked_threads() {
     // QUORVEX_THREADS=n asks for n threads (1 to 4); any other value is
     // named once on standard error and left out.
-    const char* asked = std::getenv("QUORVEX_THREADS");
-    if (asked && *asked) {
-        if (asked[0] >= '1' && asked[0] <= '0' + most_threads && asked[1] == 0) return asked[0] - '0';
-        static bool warned = false;
-        if (!warned) std::fprintf(stderr, "quorvex: QUORVEX_THREADS=%s is not a whole number from 1 to 4; ignored\n", asked);
-        warned = true;
-    }
-    return 0;
+    return platform::whole_number_setting("QUORVEX_THREADS", 1, most_threads, 0);
 }
 
 int default_threads() {

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "platform/whole_number.h"
+
 namespace tools {
 
 
@@ -42,14 +44,14 @@ std::string whole_number(const command_line& line, const std::string& name, long
                          size_t i) {
     if (!line.has(name)) return "";
     const std::string& text = line.value(name, i);
-    long parsed = 0;
-    const char* begin = text.data();
-    const char* end = begin + text.size();
-    auto [stop, ec] = std::from_chars(begin, end, parsed);
-    if (ec == std::errc() && stop == end && parsed >= low && parsed <= high) {
-        value = parsed;
+    if (const auto parsed = platform::whole_number_within(text, low, high)) {
+        value = *parsed;
         return "";
     }
+    const char* begin = text.data();
+    const char* end = begin + text.size();
+    long whole = 0;
+    auto [stop, ec] = std::from_chars(begin, end, whole);
     const std::string range = "a whole number from " + std::to_string(low) + " to " + std::to_string(high);
     // A number past the range, however it is written (20 digits, 1e400),
     // is out of range; any other word is no whole number.

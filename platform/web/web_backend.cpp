@@ -21,6 +21,7 @@
 #include <quorvex/machine/adapter.h>
 #include <quorvex/machine/tick_clock.h>
 #include "platform/headless/headless.h"
+#include "platform/input_latch.h"
 #include "platform/platform.h"
 #include "platform/web/web_platform.h"
 
@@ -42,10 +43,7 @@ bool scripted = false;  // the page's test mode
 bool display_open = false;
 std::string last_error;
 
-std::deque<int> keys;
-int32_t motion_x = 0, motion_y = 0;
-uint8_t buttons_down = 0;
-uint8_t pressed_since = 0;  // so a click shorter than a frame is still seen
+platform::input_latch input;
 
 // Time spent drawing (awake) and frames shown, for the page's cost figure.
 double awake_since_ms = 0, awake_ms = 0;
@@ -65,32 +63,29 @@ uint8_t button_bit(unsigned short button) {
 }
 
 EM_BOOL on_key(int, const EmscriptenKeyboardEvent* e, void*) {
-    if (!e->repeat) keys.push_back(e->keyCode ? static_cast<int>(e->keyCode) : 1);
+    if (!e->repeat) input.key(e->keyCode ? static_cast<int>(e->keyCode) : 1);
     return EM_FALSE;  // the browser's own keys keep working
 }
 
 EM_BOOL on_motion(int, const EmscriptenMouseEvent* e, void*) {
-    motion_x += e->movementX;
-    motion_y += e->movementY;
+    input.move(e->movementX, e->movementY);
     return EM_FALSE;
 }
 
 EM_BOOL on_press(int, const EmscriptenMouseEvent* e, void*) {
-    const uint8_t bit = button_bit(e->button);
-    buttons_down |= bit;
-    pressed_since |= bit;
+    input.press(button_bit(e->button));
     // Motion beyond the canvas edge counts too once the pointer is locked.
     emscripten_request_pointerlock(canvas, EM_TRUE);
     return EM_TRUE;
 }
 
 EM_BOOL on_release(int, const EmscriptenMouseEvent* e, void*) {
-    buttons_down &= static_cast<uint8_t>(~button_bit(e->button));
+    input.release(button_bit(e->button));
     return EM_FALSE;
 }
 
 EM_BOOL on_blur(int, const EmscriptenFocusEvent*, void*) {
-    buttons_down = 0;  // their release may go to another window
+    input.release_all();  // their release may go to another window
     return EM_FALSE;
 }
 
@@ -159,7 +154,7 @@ void close_display() {
         emscripten_exit_pointerlock();
     }
     display_open = false;
-    buttons_down = 0;
+    input.release_all();
     reset_mouse();
 }
 
@@ -174,32 +169,24 @@ void present() {
 
 void reset_mouse() {
     if (scripted) return run::reset_mouse();
-    motion_x = motion_y = 0;
-    pressed_since = 0;
+    input.reset_mouse();
 }
 
 void read_mouse_motion(int16_t& dx, int16_t& dy) {
     if (scripted) return run::read_mouse_motion(dx, dy);
-    dx = static_cast<int16_t>(std::clamp<int32_t>(motion_x, INT16_MIN, INT16_MAX));
-    dy = static_cast<int16_t>(std::clamp<int32_t>(motion_y, INT16_MIN, INT16_MAX));
-    motion_x = motion_y = 0;
+    input.take_motion(dx, dy);
 }
 
 uint8_t read_mouse_buttons() {
     if (scripted) return run::read_mouse_buttons();
-    const uint8_t mask = buttons_down | pressed_since;
-    pressed_since = 0;
-    return mask;
+    return input.take_buttons();
 }
 
-bool key_waiting() { return scripted ? run::key_waiting() : !keys.empty(); }
+bool key_waiting() { return scripted ? run::key_waiting() : input.key_waiting(); }
 
 int take_key() {
     if (scripted) return run::take_key();
-    if (keys.empty()) return 0;
-    const int k = keys.front();
-    keys.pop_front();
-    return k;
+    return input.take_key();
 }
 
 uint16_t ticks() {
@@ -223,7 +210,7 @@ namespace web {
 
 bool start_run(const char* script, int frames) {
     scripted = frames >= 0;
-    keys.clear();
+    input.clear_keys();
     awake_ms = 0;
     frames_shown = 0;
     awake_since_ms = elapsed_ms();

@@ -1,0 +1,23 @@
+// The demo's settings: the QUORVEX_* environment variables, read here only.
+// A setting that is unset or empty takes its default; one whose value it
+// cannot use is named in one line on standard error ("quorvex: NAME=VALUE
+// is ...; ignored", once for each such value) and takes its default too.
+#pragma once
+#include <string>
+
+namespace platform {
+
+// A whole decimal number from low to high.
+int whole_number_setting(const char* name, int low, int high, int fallback);
+// One of two words, either case: true for `on`, false for `off`.
+bool on_off_setting(const char* name, const char* on, const char* off, bool fallback);
+// A folder, a file or other text, as given; "" when unset or empty.
+std::string text_setting(const char* name);
+
+// The one line on standard error for a value that cannot be used:
+// "quorvex: NAME=VALUEWHY; OUTCOME", `why` starting with its own space or
+// colon, the outcome "ignored" unless told.
+void refuse_setting(const char* name, const std::string& value, const std::string& why,
+                    const std::string& outcome = "ignored");
+
+}  // namespace platform
