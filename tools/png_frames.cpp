@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <new>
+#include <quorvex/machine/adapter.h>
 #include "encoders/png_writer.h"
 #include "platform/program.h"
 
@@ -58,7 +59,7 @@ bool png_frames::add(long n, const uint8_t* frame, const palettetype& colours, i
             return false;
         }
         std::vector<uint8_t> encoded;
-        waiting_frame f{n, std::vector<uint8_t>(frame, frame + 64000), colours, scale};
+        waiting_frame f{n, std::vector<uint8_t>(frame, frame + adapter::frame_bytes), colours, scale};
         std::string why;
         take(n, write(f, encoded, why), why);
         if (!error_.empty()) error = error_;
@@ -70,7 +71,7 @@ bool png_frames::add(long n, const uint8_t* frame, const palettetype& colours, i
         error = error_;
         return false;
     }
-    queue_.push_back({n, std::vector<uint8_t>(frame, frame + 64000), colours, scale});
+    queue_.push_back({n, std::vector<uint8_t>(frame, frame + adapter::frame_bytes), colours, scale});
     hold.unlock();
     changed_.notify_all();
     return true;

@@ -3,8 +3,9 @@
 #include <cstring>
 #include <quorvex/error.h>
 #include <quorvex/machine/adapter.h>
-#ifdef __SSE2__
-#include <emmintrin.h>
+// The fast wing merges with SSE2, the plain build pixel by pixel.
+#ifdef QUORVEX_FAST_RENDERER
+#include <quorvex/render/fast/merge.h>
 #endif
 
 namespace quorvex {
@@ -73,26 +74,8 @@ constexpr int merge_lanes = 16;  // pixels merged at once
 
 // Merges the sixteen pixels from buffer offset at.
 inline void merge_pixels(int32_t at, const frame_planes& into, const frame_planes& from) {
-#ifdef __SSE2__
-    auto load = [at](const uint8_t* plane) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(plane + at)); };
-    auto store = [at](uint8_t* plane, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(plane + at), v); };
-    const __m128i from_high = load(from.high), from_low = load(from.low);
-    const __m128i into_high = load(into.high), into_low = load(into.low);
-    // Depths with their top bit flipped, so that signed compares order them
-    // as unsigned numbers.
-    const __m128i flip = _mm_set1_epi16(int16_t(0x8000));
-    auto less = [&](__m128i a, __m128i b) { return _mm_cmplt_epi16(_mm_xor_si128(a, flip), _mm_xor_si128(b, flip)); };
-    const __m128i nearer =
-        _mm_packs_epi16(less(_mm_unpacklo_epi8(from_low, from_high), _mm_unpacklo_epi8(into_low, into_high)),
-                        less(_mm_unpackhi_epi8(from_low, from_high), _mm_unpackhi_epi8(into_low, into_high)));
-    auto pick = [&](__m128i taken, __m128i kept) {
-        return _mm_or_si128(_mm_and_si128(nearer, taken), _mm_andnot_si128(nearer, kept));
-    };
-    store(into.colour, pick(load(from.colour), load(into.colour)));
-    store(into.high, pick(from_high, into_high));
-    store(into.low, pick(from_low, into_low));
-    store(from.high, _mm_set1_epi8(-1));
-    store(from.low, _mm_set1_epi8(-1));
+#ifdef QUORVEX_FAST_RENDERER
+    fast::merge_sixteen(at, into, from);
 #else
     for (int32_t p = at; p < at + merge_lanes; ++p) {
         if ((from.high[p] << 8 | from.low[p]) < (into.high[p] << 8 | into.low[p])) {
@@ -120,7 +103,7 @@ void merge_frame(const frame_planes& into, const frame_planes& from, const scree
     }
     const int32_t first = top + ((row_phase - top % row_step) % row_step + row_step) % row_step;
     for (int32_t y = first; y <= bottom; y += row_step) {
-        const int32_t row = y * screen_width;
+        const int32_t row = pixel_at(0, y);
         for (int32_t x = left;; x += merge_lanes) {
             if (x + merge_lanes > right + 1) x = right + 1 - merge_lanes;
             merge_pixels(row + x, into, from);

@@ -1,5 +1,6 @@
 // The off-screen frame buffer and the two-plane 16-bit depth buffer.
-// All are 320x200, one byte per pixel; pixel (x, y) is at y * 320 + x.
+// All are the display's size, one byte per pixel; pixel (x, y) is at
+// pixel_at(x, y) = y * 320 + x.
 //
 // The library allocates none of them here: the caller provides three
 // arrays of screen_bytes bytes each (render/target.h's draw_target is one
@@ -15,12 +16,17 @@
 #pragma once
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
+#include <quorvex/machine/adapter.h>
 
 namespace quorvex {
 
-constexpr int screen_width = 320;
-constexpr int screen_height = 200;
-constexpr int screen_bytes = screen_width * screen_height;
+// The frame's size is the display memory's (adapter.h), stated there once.
+constexpr int screen_width = adapter::width;
+constexpr int screen_height = adapter::height;
+constexpr int screen_bytes = adapter::frame_bytes;
+
+// Where pixel (x, y) lies in the frame and in each depth plane.
+constexpr int32_t pixel_at(int32_t x, int32_t y) { return y * screen_width + x; }
 
 extern uint8_t* mcgamem;  // the display memory the frame is copied to; one for the whole program
 // The buffers drawing goes to are each thread's own, so that two threads can
@@ -47,7 +53,7 @@ void cleardepth();
 // and have a target: unlike the drawing calls this checks nothing (the
 // renderers clip before they call).
 inline uint16_t readdepth(int16_t x, int16_t y) {
-    uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
+    uint16_t mempos = static_cast<uint16_t>(pixel_at(x, y));
     return static_cast<uint16_t>(depth1[mempos] * 256 + depth2[mempos]);
 }
 // A box of screen pixels, bounds included; empty while left > right.
@@ -88,7 +94,7 @@ void merge_frame(const frame_planes& into, const frame_planes& from, const scree
 
 // Stores a pixel's depth; the same bounds as readdepth, unchecked.
 inline void writedepth(int16_t x, int16_t y, uint16_t value) {
-    uint16_t mempos = static_cast<uint16_t>(y * 256 + y * 64 + x);
+    uint16_t mempos = static_cast<uint16_t>(pixel_at(x, y));
     depth1[mempos] = static_cast<uint8_t>(value >> 8);
     depth2[mempos] = static_cast<uint8_t>(value);
 }

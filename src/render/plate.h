@@ -30,8 +30,11 @@ extern constinit thread_local int16_t shading_range;
 // The far depth limit (1024): a corner at this depth lands on its shape's
 // position. One for the whole program.
 extern uint16_t maxz;
-extern int16_t centerx;                     // screen centre column (not read)
-extern int16_t centery;                     // screen centre row (not read)
+
+// The screen centre, declared with the drawing state but read by no
+// operation: the projection's centre is fixed (render/perspective.h).
+extern int16_t centerx;  // 160
+extern int16_t centery;  // 100
 
 // The two corners whose edges from corner 0 span a plate's normal: the
 // next two on small plates, a quarter and half way round on larger ones,

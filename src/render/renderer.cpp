@@ -23,6 +23,7 @@ namespace chosen = plain;
 vectortype<float> light_direction;
 constinit thread_local int16_t shading_range = 32;
 uint16_t maxz = 1024;
+// Read by no operation (plate.h).
 int16_t centerx = 160;
 int16_t centery = 100;
 

@@ -60,7 +60,7 @@ class DemoRun : public ::testing::Test {
         double sx = 0, sy = 0;
         int n = 0;
         for (size_t p = 0; p < frame.size(); ++p)
-            if (frame[p]) { sx += double(p % 320); sy += double(p / 320); ++n; }
+            if (frame[p]) { sx += double(p % screen_width); sy += double(p / screen_width); ++n; }
         return {sx / n, sy / n};
     }
     std::vector<std::vector<uint8_t>> frames;
@@ -331,7 +331,7 @@ TEST_F(DemoRun, InsufficientMemoryForAnyOfTheThreeBuffers) {
 // below its destination modulo a page; both start a page so it never does.
 TEST(Buffers, FrameBuffersAndDisplayMemoryStartAPage) {
     EXPECT_EQ(reinterpret_cast<uintptr_t>(adapter::display_memory) % adapter::page_bytes, 0u);
-    uint8_t* block = allocate_buffer(64000);
+    uint8_t* block = allocate_buffer(screen_bytes);
     ASSERT_NE(block, nullptr);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(block) % adapter::page_bytes, 0u);
     release_buffer(block);

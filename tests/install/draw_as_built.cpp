@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     }
     shape.freeme();
 
-    std::string header = "P6\n320 200\n255\n";
+    std::string header = "P6\n" + std::to_string(screen_width) + " " + std::to_string(screen_height) + "\n255\n";
     std::vector<uint8_t> ppm(header.begin(), header.end());
     for (int p = 0; p < screen_bytes; ++p) {
         const uint8_t index = frame.colour()[p];

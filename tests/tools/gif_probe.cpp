@@ -11,6 +11,7 @@
 #include <iterator>
 #include <numeric>
 #include "gif_decode.h"
+#include <quorvex/machine/adapter.h>
 #include <quorvex/machine/picture.h>
 
 using namespace quorvex;
@@ -50,14 +51,14 @@ int main(int argc, char** argv) {
     auto compare = [&](const played_gif& g, const std::vector<uint8_t>& picture) {
         const long n = frame++;
         if (!wrong.empty()) return;
-        if (size_t(n + 1) * 64000 > raw.size()) {
+        if (size_t(n + 1) * adapter::frame_bytes > raw.size()) {
             wrong = "frame " + std::to_string(n) + ": not in the raw recording";
             return;
         }
-        const uint8_t* source = raw.data() + size_t(n) * 64000;
+        const uint8_t* source = raw.data() + size_t(n) * adapter::frame_bytes;
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x) {
-                const uint8_t index = source[nearest_source(y, g.height, 200) * 320 + nearest_source(x, g.width, 320)];
+                const uint8_t index = source[nearest_source(y, g.height, adapter::height) * adapter::width + nearest_source(x, g.width, adapter::width)];
                 const uint8_t* shown = &picture[size_t((y * g.width + x) * 3)];
                 if (!std::equal(shown, shown + 3, &colours[index * 3u])) {
                     wrong = "frame " + std::to_string(n) + " differs at " + std::to_string(x) + "," + std::to_string(y);
@@ -74,7 +75,7 @@ int main(int argc, char** argv) {
                 std::accumulate(g.delays.begin(), g.delays.end(), 0), g.loops ? 1 : 0,
                 *std::min_element(g.delays.begin(), g.delays.end()), *std::max_element(g.delays.begin(), g.delays.end()));
     if (argc == 3) {
-        if (wrong.empty() && size_t(frame) * 64000 != raw.size()) wrong = "the raw recording has more frames";
+        if (wrong.empty() && size_t(frame) * adapter::frame_bytes != raw.size()) wrong = "the raw recording has more frames";
         if (!wrong.empty()) {
             std::fprintf(stderr, "gif_probe: %s: %s\n", argv[1], wrong.c_str());
             return 1;

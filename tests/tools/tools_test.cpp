@@ -12,6 +12,8 @@
 #include "app/quorvex.h"
 #include "gif_decode.h"
 #include <quorvex/files/output_file.h>
+#include <quorvex/machine/picture.h>
+#include <quorvex/render/buffers.h>
 #include "encoders/gif_lzw.h"
 #include "encoders/gif_writer.h"
 #include "encoders/png_writer.h"
@@ -73,11 +75,11 @@ fs::path fresh_dir(const std::string& name) {
 
 void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 
-// 64000 palette indices: diagonal bands, so rows and columns all differ.
+// A frame of palette indices: diagonal bands, so rows and columns all differ.
 std::vector<uint8_t> banded_frame(int shift) {
-    std::vector<uint8_t> f(64000);
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 320; ++x) f[size_t(y * 320 + x)] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
+    std::vector<uint8_t> f(screen_bytes);
+    for (int y = 0; y < screen_height; ++y)
+        for (int x = 0; x < screen_width; ++x) f[size_t(pixel_at(x, y))] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
     return f;
 }
 
@@ -92,7 +94,7 @@ palettetype ramp_palette(int phase) {
 // 320x240: the frame row under the centre of picture row y, as in the window.
 std::vector<uint8_t> expected_pixel(const std::vector<uint8_t>& frame, const palettetype& p, int scale, int x, int y) {
     uint8_t rgb[3];
-    palette_rgb(p, frame[size_t((2 * y + 1) * 200 / (2 * 240 * scale) * 320 + x / scale)], rgb);
+    palette_rgb(p, frame[size_t(pixel_at(x / scale, (2 * y + 1) * screen_height / (2 * corrected_height * scale)))], rgb);
     return {rgb[0], rgb[1], rgb[2]};
 }
 }  // namespace
@@ -273,17 +275,17 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
     const palettetype first = ramp_palette(0), second = ramp_palette(17);
     std::vector<std::vector<uint8_t>> frames(8, banded_frame(0));
     for (int y = 50; y < 60; ++y)
-        for (int x = 100; x < 140; ++x) frames[1][size_t(y * 320 + x)] = 7;  // one small change
+        for (int x = 100; x < 140; ++x) frames[1][size_t(pixel_at(x, y))] = 7;  // one small change
     frames[2] = frames[1];                                                  // no change at all
     frames[3] = frames[2];
-    frames[3][0] = 200, frames[3][63999] = 201;  // two corners: all between stays
+    frames[3][0] = 200, frames[3][screen_bytes - 1] = 201;  // two corners: all between stays
     frames[4] = frames[3];
-    for (int x = 0; x < 256; ++x) frames[4][size_t(100 * 320 + x)] = uint8_t(x + 1);
+    for (int x = 0; x < 256; ++x) frames[4][size_t(pixel_at(x, 100))] = uint8_t(x + 1);
     frames[4][0] = 0;
     frames[5] = frames[4];  // other colours only
     frames[6] = frames[5];  // the first colours again
     frames[7] = frames[6];
-    frames[7][size_t(10) * 320 + 10] = 99;
+    frames[7][size_t(pixel_at(10, 10))] = 99;
     const std::vector<const palettetype*> palettes = {&first, &first, &first, &first, &first, &second, &first, &first};
 
     for (int scale : {1, 3}) {
@@ -298,7 +300,7 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
 
         played_gif p = play_gif(file);
         ASSERT_TRUE(p.ok) << p.error;
-        EXPECT_EQ(p.width, 320 * scale);
+        EXPECT_EQ(p.width, screen_width * scale);
         EXPECT_EQ(p.height, 240 * scale);
         EXPECT_TRUE(p.loops);
         EXPECT_EQ(p.delays, (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12}));
@@ -334,8 +336,8 @@ TEST(GifRecording, IndicesOfOneColourAreWrittenAsOne) {
     frames[2] = frames[1];
     frames[3] = frames[2];
     frames[4] = frames[3];
-    frames[4][size_t(10 * 320 + 10)] ^= 128;
-    frames[4][size_t(100 * 320 + 200)] ^= 64;
+    frames[4][size_t(pixel_at(10, 10))] ^= 128;
+    frames[4][size_t(pixel_at(200, 100))] ^= 64;
     const std::vector<const palettetype*> palettes = {&twins, &twins, &distinct, &twins, &twins};
 
     const std::string file = (dir / "twins.gif").string();
@@ -350,15 +352,15 @@ TEST(GifRecording, IndicesOfOneColourAreWrittenAsOne) {
     ASSERT_TRUE(p.ok) << p.error;
     ASSERT_EQ(p.images.size(), frames.size());
     EXPECT_EQ(p.images[1], (std::array<int, 4>{0, 0, 1, 1})) << "only twins swapped: no change";
-    EXPECT_EQ(p.images[2][2] * p.images[2][3], 320 * 200) << "other colours: every pixel";
-    EXPECT_EQ(p.images[3][2] * p.images[3][3], 320 * 200) << "the twin colours again: every pixel";
+    EXPECT_EQ(p.images[2][2] * p.images[2][3], screen_bytes) << "other colours: every pixel";
+    EXPECT_EQ(p.images[3][2] * p.images[3][3], screen_bytes) << "the twin colours again: every pixel";
     EXPECT_EQ(p.images[4], (std::array<int, 4>{200, 100, 1, 1})) << "the real change alone";
     for (size_t n = 0; n < frames.size(); ++n)
-        for (int y = 0; y < 200; ++y)
-            for (int x = 0; x < 320; ++x) {
-                const uint8_t* got = &p.rgb[n][size_t((y * 320 + x) * 3)];
+        for (int y = 0; y < screen_height; ++y)
+            for (int x = 0; x < screen_width; ++x) {
+                const uint8_t* got = &p.rgb[n][size_t(pixel_at(x, y) * 3)];
                 uint8_t want[3];
-                palette_rgb(*palettes[n], frames[n][size_t(y * 320 + x)], want);
+                palette_rgb(*palettes[n], frames[n][size_t(pixel_at(x, y))], want);
                 ASSERT_TRUE(std::equal(got, got + 3, want)) << "frame " << n << " at " << x << "," << y;
             }
     fs::remove_all(dir);
@@ -462,8 +464,8 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
         image.format = PNG_FORMAT_RGB;
         std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-        ASSERT_EQ(int(image.width), 320 * scale);
-        ASSERT_EQ(int(image.height), 240 * scale);
+        ASSERT_EQ(int(image.width), screen_width * scale);
+        ASSERT_EQ(int(image.height), corrected_height * scale);
         for (int y = 0; y < int(image.height); ++y)
             for (int x = 0; x < int(image.width); ++x) {
                 const uint8_t* got = &rgb[(size_t(y) * image.width + size_t(x)) * 3];

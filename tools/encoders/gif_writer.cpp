@@ -5,6 +5,7 @@
 #include <new>
 #include <system_error>
 #include <quorvex/files/output_file.h>
+#include <quorvex/machine/adapter.h>
 #include <quorvex/machine/picture.h>
 #include <quorvex/machine/tick_clock.h>
 #include "encoders/png_writer.h"
@@ -21,7 +22,7 @@ int tick_frame_delay(long n) {
 }
 
 namespace {
-constexpr int frame_width = 320, frame_height = 200;
+constexpr int frame_width = adapter::width, frame_height = adapter::height;
 
 void put16(std::vector<uint8_t>& out, int value) {
     out.push_back(uint8_t(value));

@@ -5,6 +5,7 @@
 #include <new>
 #include <vector>
 #include <quorvex/files/output_file.h>
+#include <quorvex/machine/adapter.h>
 #include <quorvex/machine/picture.h>
 
 namespace tools {
@@ -43,13 +44,13 @@ bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scal
         error = "scale must be 1 to 16";
         return false;
     }
-    const int width = 320 * scale;
-    const int height = (aspect43 ? corrected_height : 200) * scale;
+    const int width = adapter::width * scale;
+    const int height = (aspect43 ? corrected_height : adapter::height) * scale;
     // The frame's own indices with the palette beside them: a third of the
     // bytes of RGB to code, the same colours read back.
     std::vector<uint8_t> pixels(size_t(width * height));
     for (int y = 0; y < height; ++y) {
-        const uint8_t* row = frame + nearest_source(y, height, 200) * 320;
+        const uint8_t* row = frame + nearest_source(y, height, adapter::height) * adapter::width;
         for (int x = 0; x < width; ++x) pixels[size_t(y * width + x)] = row[x / scale];
     }
     png_color table[256];

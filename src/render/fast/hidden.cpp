@@ -15,7 +15,7 @@ namespace {
 // True when no stored depth of row y, columns left to right (on screen, at
 // least one), is greater than limit (0 to 65535).
 inline bool row_behind(int32_t y, int32_t left, int32_t right, int32_t limit) {
-    const int32_t row = y * screen_width;
+    const int32_t row = pixel_at(0, y);
     int32_t x = left;
     // Eight columns at a time while they lie on the row; lanes past right
     // are not looked at.
@@ -55,7 +55,7 @@ bool box_behind(int32_t left, int32_t right, int32_t top, int32_t bottom, int32_
         const __m128i inside0 = _mm_cmpgt_epi16(width, _mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7));
         const __m128i inside1 = _mm_cmpgt_epi16(width, _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15));
         for (int32_t y = top; y <= bottom; ++y) {
-            int32_t at = y * screen_width + left;
+            int32_t at = pixel_at(left, y);
             __m128i high = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth1 + at));
             __m128i low = _mm_loadu_si128(reinterpret_cast<const __m128i*>(depth2 + at));
             __m128i farther0 = _mm_cmpgt_epi16(_mm_xor_si128(_mm_unpacklo_epi8(low, high), bias), most);

@@ -12,6 +12,7 @@
 #include <quorvex/render/fast/hidden.h>
 #include <quorvex/render/fast/placing.h>
 #include <quorvex/render/fast/shade.h>
+#include <quorvex/render/perspective.h>
 #include <quorvex/render/plate.h>
 
 namespace quorvex {
@@ -19,9 +20,6 @@ namespace quorvex {
 namespace fast {
 
 namespace {
-// True when trunc(v) fits [lo, hi]; false for NaN and infinities.
-bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
-
 // A plate is drawn only when every value it turns into an integer fits its
 // type: the spanning edges in 32 bits (here), each screen point and depth in
 // 16 bits (when placed). Corners that are not finite fail the same tests.

@@ -6,6 +6,7 @@
 #include <new>
 #include <vector>
 #include <quorvex/render/fast/fast.h>
+#include <quorvex/render/perspective.h>
 #include <quorvex/render/plate.h>
 
 namespace quorvex {
@@ -59,8 +60,7 @@ void counting_sort(platetype* plate, int16_t numplates, int16_t lowest, int16_t 
 }  // namespace
 
 void draw_shape(shapetype& shape) {
-    // Past maxz + 50 the perspective numerator would wrap to a huge ratio.
-    if (shape.position.z > int32_t(maxz) + 50) return;
+    if (beyond_far_limit(shape.position)) return;
     platetype* const plate = shape.plate;
     const int16_t numplates = shape.numplates;
 
@@ -76,13 +76,7 @@ void draw_shape(shapetype& shape) {
         insertion_sort(plate, numplates);
     }
 
-    pointtype<int16_t> pos = shape.position;
-    uint16_t numerator = static_cast<uint16_t>(maxz - static_cast<uint16_t>(pos.z) + 50);
-    float ratio = static_cast<float>(double(numerator) / double(maxz));
-    pos.x = trunc_int16(160.0 + (pos.x - 160.0) * ratio);
-    pos.y = trunc_int16(100.0 + (pos.y - 100.0) * ratio);
-
-    fast::drawplates(pos, shape);  // qualified: the public drawplates is found too, by the argument types
+    fast::drawplates(seen_position(shape.position), shape);  // qualified: the public drawplates is found too, by the argument types
 }
 
 }  // namespace fast

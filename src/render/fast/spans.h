@@ -241,14 +241,14 @@ template <class Colour>
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     // A single pixel, as on most polygons' top and bottom rows, on its own.
-    if (deltax == 0 && uint32_t(x1) < uint32_t(screen_width)) return plot(drawy * screen_width + x1, z1, colour);
+    if (deltax == 0 && uint32_t(x1) < uint32_t(screen_width)) return plot(pixel_at(x1, drawy), z1, colour);
     // Short spans on the screen, but for the last seven columns, at once.
     const int32_t leftmost = x1 < x2 ? x1 : x2;
     if (deltaxabs < lanes && uint32_t(leftmost) <= uint32_t(screen_width - lanes))
-        return draw_short(drawy * screen_width, leftmost, x1, z1, x2, deltaxabs, deltaz, colour);
+        return draw_short(pixel_at(0, drawy), leftmost, x1, z1, x2, deltaxabs, deltaz, colour);
     if (deltaxabs >= lanes && deltaxabs < medium_limit && uint32_t(x1) < uint32_t(screen_width) &&
         uint32_t(x2) < uint32_t(screen_width))
-        return draw_medium(drawy * screen_width, x1, z1, deltax, deltaz, colour);
+        return draw_medium(pixel_at(0, drawy), x1, z1, deltax, deltaz, colour);
     int32_t deltazabs = deltaz < 0 ? -deltaz : deltaz;
 
     // Pixel i (0 to deltaxabs) lies in column x1 + i * direction; keep the
@@ -273,7 +273,7 @@ template <class Colour>
         s.term = static_cast<int32_t>(sum % s.limit);
     }
 
-    const int32_t row = drawy * screen_width;
+    const int32_t row = pixel_at(0, drawy);
     if (first == last) return plot(row + s.column, s.depth, colour);  // as on a polygon's top and bottom rows
     for (int32_t count = last - first + 1;; count -= lanes) {
         int32_t n = count < lanes ? count : lanes;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plain/plot.h>
 
 namespace quorvex {
 
@@ -24,14 +25,8 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
 
     // Points off the screen are stepped through but not drawn.
     auto plot = [&] {
-        if (drawx < screen_width && drawx >= 0 && drawy < screen_height && drawy >= 0) {
-            auto cx = static_cast<int16_t>(drawx), cy = static_cast<int16_t>(drawy);
-            auto d = static_cast<uint16_t>(drawz);
-            if (readdepth(cx, cy) > d) {
-                vmem[drawy * screen_width + drawx] = colour;
-                writedepth(cx, cy, d);
-            }
-        }
+        if (drawx < screen_width && drawx >= 0 && drawy < screen_height && drawy >= 0)
+            depth_tested_plot(drawx, drawy, drawz, colour);
     };
 
     plot();

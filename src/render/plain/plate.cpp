@@ -4,6 +4,7 @@
 #include <new>
 #include <vector>
 #include <quorvex/render/plain/plain.h>
+#include <quorvex/render/perspective.h>
 #include <quorvex/render/plate.h>
 
 namespace quorvex {
@@ -20,9 +21,6 @@ vectortype<int32_t> edge(const pointtype<float>& from, const pointtype<float>& t
            trunc_int32(double(to.z) - double(from.z)));
     return v;
 }
-
-// True when trunc(v) fits [lo, hi]; false for NaN and infinities.
-bool truncates_into(double v, double lo, double hi) { return v > lo - 1.0 && v < hi + 1.0; }
 
 // The perspective factor of a corner: 1 at depth 0, shrinking to 0 at the
 // far limit maxz, so that far corners crowd towards the position.

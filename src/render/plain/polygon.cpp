@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plain/plot.h>
 
 namespace quorvex {
 
@@ -22,18 +23,12 @@ constinit thread_local long pixels_tested = 0;
 
 namespace {
 
-// The depth test: a pixel is drawn only where the stored depth, read as an
-// unsigned number, is greater than its own. Rows are checked by the caller;
+// A pixel of a span, put to the depth test. Rows are checked by the caller;
 // columns off the screen are stepped over here.
 void plot(int32_t x, int32_t y, int32_t depth, uint8_t colour) {
     if (x < 0 || x >= screen_width) return;
     ++pixels_tested;
-    auto d = static_cast<uint16_t>(depth);
-    auto cx = static_cast<int16_t>(x), cy = static_cast<int16_t>(y);
-    if (readdepth(cx, cy) > d) {
-        vmem[y * screen_width + x] = colour;
-        writedepth(cx, cy, d);
-    }
+    depth_tested_plot(x, y, depth, colour);
 }
 
 // Moves an error-term stepper: term += increment (done by the caller), then

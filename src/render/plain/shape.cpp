@@ -2,6 +2,7 @@
 // the shape's position seen in perspective.
 #include <cstdint>
 #include <quorvex/render/plain/plain.h>
+#include <quorvex/render/perspective.h>
 #include <quorvex/render/plate.h>
 
 namespace quorvex {
@@ -9,8 +10,7 @@ namespace quorvex {
 namespace plain {
 
 void draw_shape(shapetype& shape, polygon_filler fill) {
-    // Past maxz + 50 the perspective numerator would wrap to a huge ratio.
-    if (shape.position.z > int32_t(maxz) + 50) return;
+    if (beyond_far_limit(shape.position)) return;
 
     for (int16_t n = 0; n < shape.numplates; ++n) shape.plate[n].calc_avgz();
 
@@ -28,15 +28,7 @@ void draw_shape(shapetype& shape, polygon_filler fill) {
         ++n;
     }
 
-    // The position itself moves towards the screen centre with depth, by
-    // the perspective of a point 50 units nearer.
-    pointtype<int16_t> pos = shape.position;
-    uint16_t numerator = static_cast<uint16_t>(maxz - static_cast<uint16_t>(pos.z) + 50);
-    float ratio = static_cast<float>(double(numerator) / double(maxz));
-    pos.x = trunc_int16(160.0 + (pos.x - 160.0) * ratio);
-    pos.y = trunc_int16(100.0 + (pos.y - 100.0) * ratio);
-
-    plain::drawplates(pos, shape, fill);
+    plain::drawplates(seen_position(shape.position), shape, fill);
 }
 
 }  // namespace plain
