@@ -48,9 +48,10 @@ fi
 echo "=== configure"
 # The programs are linked statically: under Debian 12's qemu-user a
 # dynamically linked aarch64 program hangs in pthread_create, and the demo
-# draws on threads.
+# draws on threads. GCC's note that pairs of doubles are passed as GCC 10
+# changed it to concerns only code built by older compilers: left out.
 cmake -S "$source" -B "$build/quorvex" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_EXE_LINKER_FLAGS=-static \
+  -DCMAKE_EXE_LINKER_FLAGS=-static -DCMAKE_CXX_FLAGS=-Wno-psabi \
   -DQUORVEX_WERROR=ON -DQUORVEX_WITH_SDL=OFF -DQUORVEX_BENCH=OFF -DQUORVEX_INSTALL=OFF \
   -DCMAKE_FIND_ROOT_PATH="$build/gtest" -DGTest_DIR="$build/gtest/lib/cmake/GTest" \
   -DPNG_PNG_INCLUDE_DIR="$build/deps/include" -DPNG_LIBRARY="$arch_libs/libpng16.a" \
