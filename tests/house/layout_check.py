@@ -10,7 +10,9 @@ backend (platform/) never includes the demo (app/); the two renderers
 (src/render/plain, src/render/fast) never include each other; only the
 library's render folder, the tests, the benchmarks and the fuzz targets name
 plain:: or fast::; no circle of includes exists; no program's entry point
-(main, or the web edition's quorvex_web_run) is defined in a backend.
+(main, or the web edition's quorvex_web_run) is defined in a backend; a
+processor's vector instructions (its intrinsics headers) are used in the
+fast renderer only, and in the few files named below with their reason.
 Each fault is one line, FILE:LINE: what is wrong; the exit status is 1 when
 any was found.
 """
@@ -25,6 +27,12 @@ FOLDERS = ("src", "app", "platform", "tools", "tests", "bench", "fuzz", "example
 SEARCH_PATH = ("", "tests/support", "fuzz", "tools")
 RENDERER_NAMES_ALLOWED = ("src/render/", "tests/", "bench/", "fuzz/")
 
+SIMD_HEADER = re.compile(r"^(?:[a-z]*mmintrin|arm_neon|arm_sve|wasm_simd128)\.h$")
+SIMD_ALLOWED = {
+    "src/render/fast/": "the fast renderer",
+    "app/helper_thread.cpp": "a pause in a spin loop",
+    "platform/sdl/stream_copy.h": "stores past the cache, with the plain copy built and tested beside them",
+}
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 RENDERER_NAME = re.compile(r"\b(plain|fast)::")
 ENTRY = re.compile(r"\b(?:int|auto)\s+main\s*\(|\bquorvex_web_run\s*\([^;{]*\)\s*\{")
@@ -101,6 +109,8 @@ def check(root):
             if bracket == '"' and target is None:
                 faults.append(f"{f}:{number}: includes \"{name}\", which is no file of the project")
                 continue
+            if bracket == "<" and SIMD_HEADER.match(name) and not f.startswith(tuple(SIMD_ALLOWED)):
+                faults.append(f"{f}:{number}: includes <{name}>: vector instructions belong in the fast renderer")
             if target is None:
                 continue
             edges[f].append((target, number))
@@ -178,6 +188,9 @@ def self_test():
                               "platform/sdl/s.cpp:1: a program's entry point"),
         "web entry in a backend": ({"platform/web/w.cpp": 'extern "C" int quorvex_web_run(const char* s) { return 0; }\n'},
                                    "platform/web/w.cpp:1: a program's entry point"),
+        "intrinsics outside the fast wing": ({"src/render/buffers.cpp": "#include <emmintrin.h>\n",
+                                              "src/render/fast/merge.h": "#include <emmintrin.h>\n"},
+                                             "src/render/buffers.cpp:1: includes <emmintrin.h>"),
         "unknown quoted include": ({"app/a.cpp": '#include "nowhere.h"\n'}, "app/a.cpp:1: includes \"nowhere.h\""),
     }
     failed = 0
