@@ -17,7 +17,7 @@ bool on_screen(int32_t x, int32_t y) { return x >= 0 && x < screen_width && y >=
 // A visible end point on a cleared buffer ends up at its own depth or nearer.
 void check_end(int32_t x, int32_t y, int16_t z) {
     if (!on_screen(x, y) || static_cast<uint16_t>(z) == 65535) return;
-    if (depth_at(y * screen_width + x) > static_cast<uint16_t>(z)) std::abort();
+    if (depth_at(pixel_at(x, y)) > static_cast<uint16_t>(z)) std::abort();
 }
 
 int32_t distance(int16_t a, int16_t b) { return a > b ? a - b : b - a; }

@@ -26,7 +26,7 @@ using namespace app;
 namespace {
 
 void set(draw_target& t, int x, int y, uint16_t depth, uint8_t colour) {
-    const int p = y * screen_width + x;
+    const int p = pixel_at(x, y);
     t.colour()[p] = colour;
     t.high()[p] = uint8_t(depth >> 8);
     t.low()[p] = uint8_t(depth);

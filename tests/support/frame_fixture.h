@@ -14,7 +14,7 @@ class FrameTest : public ::testing::Test {
   protected:
     void SetUp() override { bound_.emplace(target_, light_direction, shading_range); }
     void TearDown() override { bound_.reset(); }
-    static uint8_t pixel(int x, int y) { return vmem[y * screen_width + x]; }
+    static uint8_t pixel(int x, int y) { return vmem[pixel_at(x, y)]; }
     static int drawn_pixels() {
         int n = 0;
         for (int p = 0; p < screen_bytes; ++p) n += (depth1[p] != 0xFF || depth2[p] != 0xFF);
