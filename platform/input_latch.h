@@ -14,6 +14,9 @@ public:
     // Button bits as read_mouse_buttons gives them (1 left, 2 right, 4 middle).
     void press(uint8_t bit);
     void release(uint8_t bit);
+    // Buttons pressed and let go again (a tap on a touch screen): seen by
+    // the next read alone.
+    void click(uint8_t bits) { pressed_since_ |= bits; }
     // Every button up: their releases may go to another window.
     void release_all() { down_ = 0; }
     void move(int32_t dx, int32_t dy);

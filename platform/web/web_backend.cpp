@@ -236,10 +236,9 @@ extern "C" {
 // right), and a key when KEY is not 0. Ignored while no run is shown.
 EMSCRIPTEN_KEEPALIVE void quorvex_web_input(int dx, int dy, int pressed, int key) {
     if (scripted || !display_open) return;
-    motion_x += dx;
-    motion_y += dy;
-    pressed_since |= static_cast<uint8_t>(pressed & 7);
-    if (key) keys.push_back(key);
+    input.move(dx, dy);
+    input.click(static_cast<uint8_t>(pressed & 7));
+    if (key) input.key(key);
 }
 
 // Milliseconds of work per frame shown since the last call (0 before a

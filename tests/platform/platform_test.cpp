@@ -111,6 +111,10 @@ TEST(InputLatch, AClickBetweenTwoReadsIsSeenOnce) {
     EXPECT_EQ(in.take_buttons(), 1);
     in.drop_buttons();
     EXPECT_EQ(in.take_buttons(), 0);
+    in.press(2);
+    in.click(1);  // a tap while the right button is held
+    EXPECT_EQ(in.take_buttons(), 3);
+    EXPECT_EQ(in.take_buttons(), 2);
 }
 
 TEST(InputLatch, MotionAddsUpAndIsHeldTo16BitsEachWay) {
