@@ -23,8 +23,8 @@ inline pointtype<int16_t> seen_position(pointtype<int16_t> pos) {
     constexpr double centre_column = 160.0, centre_row = 100.0;
     uint16_t numerator = static_cast<uint16_t>(maxz - static_cast<uint16_t>(pos.z) + 50);
     float ratio = static_cast<float>(double(numerator) / double(maxz));
-    pos.x = trunc_int16(centre_column + (pos.x - centre_column) * ratio);
-    pos.y = trunc_int16(centre_row + (pos.y - centre_row) * ratio);
+    pos.x = trunc_int16(centre_column + (pos.x - centre_column) * double(ratio));
+    pos.y = trunc_int16(centre_row + (pos.y - centre_row) * double(ratio));
     return pos;
 }
 
