@@ -68,7 +68,10 @@ run=(qemu-aarch64 -L "$sysroot")
 aarch64-linux-gnu-readelf -h "$build/quorvex/quorvex-record" | grep -q "AArch64" || { echo "quorvex-record is not an aarch64 program"; exit 1; }
 
 echo "=== the library's tests under qemu-aarch64"
-"${run[@]}" "$build/quorvex/tests/library_tests" --gtest_brief=1
+# qemu-user takes an address-space limit (RLIMIT_AS) without applying it to
+# the program it runs, so the load short of memory is not tried here.
+"${run[@]}" "$build/quorvex/tests/library_tests" --gtest_brief=1 \
+  --gtest_filter=-ShapeFile.OutOfMemoryLoadReturnsZeroAndSaysWhatTheShapeNeeds
 
 echo "=== the backends' shared parts under qemu-aarch64"
 "${run[@]}" "$build/quorvex/tests/platform_tests" --gtest_brief=1
