@@ -10,6 +10,7 @@
 #include <emscripten.h>
 #include <emscripten/emmalloc.h>
 #include <emscripten/html5.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -250,9 +251,14 @@ EMSCRIPTEN_KEEPALIVE double quorvex_web_frame_cost() {
     return cost;
 }
 
-// Bytes of the heap in use: between runs it must not grow, however often
-// the page starts the demo again.
+// Bytes the live allocations hold (with their headers): between runs it
+// must not grow, however often the page starts the demo again. The
+// allocator counts each free block's header as used too, so a figure that
+// kept them would move with how the free space happens to be split.
 EMSCRIPTEN_KEEPALIVE double quorvex_web_heap_in_use() {
-    return static_cast<double>(emmalloc_dynamic_heap_size() - emmalloc_free_dynamic_memory());
+    const struct mallinfo heap = mallinfo();
+    const size_t free_blocks = static_cast<size_t>(heap.ordblks) + static_cast<size_t>(heap.smblks);
+    constexpr size_t block_header = 2 * sizeof(size_t);
+    return static_cast<double>(static_cast<size_t>(heap.uordblks) - free_blocks * block_header);
 }
 }

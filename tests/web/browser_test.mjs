@@ -242,7 +242,10 @@ const same_box = (a, b) => ['x', 'y', 'width', 'height'].every((k) => Math.abs(a
 
 // Short scripted runs started again and again from the page: each must end
 // normally, and the heap in use after the last must be what it was after
-// the second (the first may set up what stays for good).
+// the tenth. The first runs may set up what stays for good, and the
+// allocator hands the blocks that live from one run to the next (the input
+// script, the last error's text) slack that depends on where they land,
+// which settles within a few runs; a leak of any size grows every run.
 async function restarts(context, url, count) {
   const { page, console_lines } = await open(context, url + '?frames=2');
   const heap = [];
@@ -256,8 +259,11 @@ async function restarts(context, url, count) {
     heap.push(run.heap);
     if (i + 1 < count) await page.evaluate(() => { window.quorvex.state = 'again'; document.querySelector('#note button').click(); });
   }
-  if (heap[count - 1] !== heap[1]) fail(`the heap grows as the demo starts again: ${heap[1]} bytes after run 2, ${heap[count - 1]} after run ${count}`);
-  else console.log(`${count} runs started from the page, ${heap[1]} bytes of heap in use after each from the second on`);
+  const settled_run = 10;
+  if (heap[count - 1] !== heap[settled_run - 1])
+    fail(`the heap grows as the demo starts again: ${heap[settled_run - 1]} bytes after run ${settled_run}, ${heap[count - 1]} after run ${count}`);
+  else console.log(`${count} runs started from the page, ${heap[settled_run - 1]} bytes of heap in use after run ${settled_run} and after run ${count}` +
+                   ` (${heap.slice(0, settled_run).join(', ')} after the first ${settled_run})`);
 }
 
 // What the visit fetched by the server's log: every answer, the bytes sent.
