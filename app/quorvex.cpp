@@ -13,6 +13,7 @@
 #include <quorvex/files/files.h>
 #include <quorvex/machine/adapter.h>
 #include "platform/program.h"
+#include "platform/settings.h"
 #include "platform/platform.h"
 #include "app/services.h"
 #include <quorvex/render/buffers.h>
@@ -72,7 +73,7 @@ std::string installed_data_folder() {
 }
 
 std::string data_file(const char* name) {
-    return find_data_file(name, std::getenv("QUORVEX_DATA"), installed_data_folder().c_str());
+    return find_data_file(name, platform::text_setting("QUORVEX_DATA").c_str(), installed_data_folder().c_str());
 }
 
 // Colour bands, enlargement, throw and orientation of ball n.
@@ -98,7 +99,7 @@ void prepare_ball(shapetype& shape, int16_t n) {
 
     int16_t z = static_cast<int16_t>(static_cast<uint16_t>(quorvex_rand()) % static_cast<uint16_t>(maxz - 400) + 200);
     int16_t y = static_cast<int16_t>(quorvex_rand() % 100 + 50);
-    int16_t x = static_cast<int16_t>(quorvex_rand() % 320);
+    int16_t x = static_cast<int16_t>(quorvex_rand() % screen_width);
     shape.position.init(x, y, z);
 
     float yzang = static_cast<float>((quorvex_rand() % 628) / 100);
@@ -110,8 +111,8 @@ void prepare_ball(shapetype& shape, int16_t n) {
 int16_t move_ball(shapetype& shape, const vectortype<int16_t>& gravity, float ang) {
     shape.velocity += gravity;
     shape.position += shape.velocity;
-    if (shape.position.x > 319 || shape.position.x < 0) shape.velocity.reflectx();
-    if (shape.position.y > 199) {
+    if (shape.position.x > screen_width - 1 || shape.position.x < 0) shape.velocity.reflectx();
+    if (shape.position.y > screen_height - 1) {
         shape.velocity.reflecty();
         shape.velocity -= gravity;
     }
@@ -276,16 +277,15 @@ int quorvex_main() {
     if (!depth1 || !depth2 || !vmem) {
         std::printf("Insufficient memory");
         std::fflush(stdout);
-        std::fprintf(stderr, "quorvex: cannot allocate the frame and depth buffers (3 x 64000 bytes)\n");
+        std::fprintf(stderr, "quorvex: cannot allocate the frame and depth buffers (3 x %d bytes)\n", screen_bytes);
         status = 1;
     } else {
         cls();
         uint8_t smode = csmode();
         initscrn(19);
         if (csmode() == 19) {
-            const char* folder = std::getenv("QUORVEX_DATA");
-            if (folder && *folder && !is_folder(folder))
-                std::fprintf(stderr, "quorvex: QUORVEX_DATA=%s is not a folder; ignored\n", folder);
+            const std::string folder = platform::text_setting("QUORVEX_DATA");
+            if (!folder.empty() && !is_folder(folder.c_str())) platform::refuse_setting("QUORVEX_DATA", folder, " is not a folder");
             const std::string palette_path = data_file(palette_file_name);
             if (!palette.load(palette_path.c_str()))
                 std::fprintf(stderr, "quorvex: %s; every colour stays black\n", reason_line().c_str());
