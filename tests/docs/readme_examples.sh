@@ -11,7 +11,7 @@ set -uo pipefail
 source "$(dirname "$0")/../support/common.sh"
 absolute source="$1" build="$2"
 readme=$source/README.md
-pages=("$readme" "$source/docs/performance.md" "$source/docs/testing.md")
+pages=("$readme" "$source/docs/performance.md" "$source/docs/testing.md" "$source/docs/web.md")
 
 # A repository root: the docs the commands read, and a build/ folder of
 # links to the programs and data files.
