@@ -6,9 +6,12 @@
 #   failures      0; `fail TEXT` says "FAIL: TEXT" and counts one more
 #   absolute NAME=PATH...  sets each NAME to PATH made absolute (the tests
 #                 change folder, the paths they are given must still hold)
+#   mounts        empty; a test that mounts a file system inside $work adds
+#                 its mount point, which is unmounted on exit before $work goes
 
 work=$(mktemp -d)
-trap 'kill $(jobs -p) 2> /dev/null || true; rm -rf "$work"' EXIT
+mounts=()
+trap 'kill $(jobs -p) 2> /dev/null || true; for m in "${mounts[@]}"; do umount -l "$m" 2> /dev/null; done; rm -rf "$work"' EXIT
 unset QUORVEX_DATA
 
 failures=0

@@ -10,21 +10,10 @@
 # unprivileged user.
 # usage: run_limits.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA
 set -uo pipefail
-self=$(realpath "$0")
-s3d=$(realpath "$1")
-record=$(realpath "$2")
-makedata=$(realpath "$3")
-work=$(mktemp -d)
+source "$(dirname "$0")/../support/common.sh"
+absolute self="$0" s3d="$1" record="$2" makedata="$3"
 chmod 755 "$work"
-mounts=()
-cleanup() {
-  for m in "${mounts[@]}"; do umount -l "$m" 2> /dev/null; done
-  rm -rf "$work"
-}
-trap cleanup EXIT
-unset QUORVEX_DATA
 as=$(id -un)
-failures=0
 cases=0
 notes=()
 
