@@ -24,3 +24,17 @@ absolute() {
     printf -v "${pair%%=*}" %s "$path"
   done
 }
+
+# again_as_nobody SCRIPT ARGS...: when root, runs the test SCRIPT once more
+# as the unprivileged user nobody (from /, with QUORVEX_TEST_AS_NOBODY set
+# so that the second run does not start a third); a failure there counts
+# one more in `failures`. Says so when the system cannot switch users.
+again_as_nobody() {
+  [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEX_TEST_AS_NOBODY:-}" ] && id nobody > /dev/null 2>&1 || return 0
+  if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups true 2> /dev/null; then
+    (cd / && QUORVEX_TEST_AS_NOBODY=1 setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups "$@") ||
+      failures=$((failures + 1))
+  else
+    echo "note: cannot run as nobody here; the cases ran as root only"
+  fi
+}

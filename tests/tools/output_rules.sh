@@ -143,14 +143,7 @@ run_table() {
 cd "$work"
 run_table
 # As root, the same table once more as a user without root's rights.
-if [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEX_OUTPUT_RULES_USER:-}" ] && id nobody > /dev/null 2>&1; then
-  if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups true 2> /dev/null; then
-    (cd / && QUORVEX_OUTPUT_RULES_USER=1 setpriv --reuid=nobody --regid="$(id -g nobody)" \
-      --clear-groups "$self" "$s3d" "$record" "$makedata" "$as_built") || failures=$((failures + 1))
-  else
-    echo "note: cannot run as nobody here; the table ran as root only"
-  fi
-fi
+again_as_nobody "$self" "$s3d" "$record" "$makedata" "$as_built"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures of $cases output cases failed (as $(id -un))"

@@ -241,14 +241,7 @@ done
 cd "$work"
 for note in "${notes[@]}"; do echo "note ($as): $note"; done
 # As root, the same once more as a user without root's rights.
-if [ "$(id -u)" -eq 0 ] && [ -z "${QUORVEX_RUN_LIMITS_USER:-}" ] && id nobody > /dev/null 2>&1; then
-  if setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups true 2> /dev/null; then
-    (cd / && QUORVEX_RUN_LIMITS_USER=1 setpriv --reuid=nobody --regid="$(id -g nobody)" \
-      --clear-groups "$self" "$s3d" "$record" "$makedata") || failures=$((failures + 1))
-  else
-    echo "note: cannot run as nobody here; the cases ran as root only"
-  fi
-fi
+again_as_nobody "$self" "$s3d" "$record" "$makedata"
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed in $cases cases (as $as)"
   exit 1
