@@ -15,6 +15,7 @@
 #include "frame_fixture.h"
 #include <quorvex/error.h>
 #include "read_file.h"
+#include <quorvex/render/target.h>
 #include <quorvex/shapes/shapes.h>
 #include "temp_folder.h"
 
@@ -249,10 +250,8 @@ TEST(ShapeFile, AnyFloatIsACornerAndDrawsWithoutFault) {
     // nonfinite_corner finds them for a caller that cannot use them.
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const float odd[][3] = {{nan, 0, 0}, {0, inf, 0}, {0, 0, -inf}, {nan, nan, nan}};
-    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
-    vmem = frame.data();
-    depth1 = high.data();
-    depth2 = low.data();
+    draw_target target;
+    bind_target bound(target);
     for (int corner = 0; corner < 3; ++corner)
         for (const auto& xyz : odd) {
             std::vector<uint8_t> bytes = triangle_file;
@@ -271,7 +270,6 @@ TEST(ShapeFile, AnyFloatIsACornerAndDrawsWithoutFault) {
     shapetype fine = load(triangle_file);
     EXPECT_EQ(nonfinite_corner(fine), -1);
     fine.freeme();
-    vmem = depth1 = depth2 = nullptr;
 }
 
 TEST(ShapeFile, FailedSaveLeavesTheOldFileByteIdentical) {
@@ -656,10 +654,8 @@ TEST(MadeShape, APoseRestoredGivesBackCornersAndPlateOrder) {
     ASSERT_TRUE(s.save_pose(start));
     s.rotate(0.5f, 1.5f, -2.0f);
     for (int n = 0; n < 3; ++n) s.corner[n].z = 100;  // the first plate now sorts last
-    std::vector<uint8_t> frame(screen_bytes), high(screen_bytes), low(screen_bytes);
-    vmem = frame.data();
-    depth1 = high.data();
-    depth2 = low.data();
+    draw_target target;
+    bind_target bound(target);
     cleardepth();
     s.draw();
     ASSERT_EQ(s.plate[0].colour, 7) << "the draw reordered the plates";
@@ -677,7 +673,6 @@ TEST(MadeShape, APoseRestoredGivesBackCornersAndPlateOrder) {
     EXPECT_FALSE(twin.restore_plate_order(start));
     EXPECT_EQ(last_error().message, "plate 0 is not one of the pose's plates");
     for (auto* shape : {&s, &other, &twin}) shape->freeme();
-    vmem = depth1 = depth2 = nullptr;
 }
 
 TEST_F(Draw, AShapeWhosePlateOrderIsResetDrawsAsAFreshOne) {
