@@ -252,17 +252,6 @@ int8_t quorvex() {
     return memgood;
 }
 
-namespace {
-// The last failing call's reason as an error line: FILE: byte N: WHAT.
-std::string reason_line() {
-    const error_info& why = last_error();
-    std::string text = why.file.empty() ? std::string() : why.file + ": ";
-    if (why.offset >= 0) text += "byte " + std::to_string(why.offset) + ": ";
-    if (why.line > 0) text += "line " + std::to_string(why.line) + ": ";
-    return text + why.message;
-}
-}  // namespace
-
 int quorvex_main() {
     // Start from the state a freshly started program has.
     mousediff = vectortype<int16_t>();
@@ -288,10 +277,10 @@ int quorvex_main() {
             if (!folder.empty() && !is_folder(folder.c_str())) platform::refuse_setting("QUORVEX_DATA", folder, " is not a folder");
             const std::string palette_path = data_file(palette_file_name);
             if (!palette.load(palette_path.c_str()))
-                std::fprintf(stderr, "quorvex: %s; every colour stays black\n", reason_line().c_str());
+                std::fprintf(stderr, "quorvex: %s; every colour stays black\n", last_error().describe().c_str());
             palette.apply();
             if (!quorvex()) {
-                std::fprintf(stderr, "quorvex: %s\n", reason_line().c_str());
+                std::fprintf(stderr, "quorvex: %s\n", last_error().describe().c_str());
                 status = 3;
             }
         } else {

@@ -10,7 +10,7 @@ thread_local error_info current;
 
 std::string error_info::describe() const {
     std::string text = file;
-    if (offset >= 0) text += (text.empty() ? "" : ": ") + std::string("offset ") + std::to_string(offset);
+    if (offset >= 0) text += (text.empty() ? "" : ": ") + std::string("byte ") + std::to_string(offset);
     if (line > 0) text += (text.empty() ? "" : ": ") + std::string("line ") + std::to_string(line);
     if (!text.empty()) text += ": ";
     return text + message;

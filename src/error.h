@@ -17,8 +17,8 @@ struct error_info {
 
     // True when a reason is held.
     explicit operator bool() const { return !message.empty(); }
-    // One line: "FILE: offset N: MESSAGE", "FILE: line N: MESSAGE" or "FILE: MESSAGE"
-    // (the parts that are known).
+    // One line: "FILE: byte N: MESSAGE", "FILE: line N: MESSAGE" or "FILE: MESSAGE"
+    // (the parts that are known), as the tools and the demo print reasons.
     std::string describe() const;
 };
 

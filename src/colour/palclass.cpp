@@ -1,7 +1,6 @@
 #include <quorvex/colour/palclass.h>
 
 #include <cerrno>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <string>
@@ -74,10 +73,7 @@ int8_t palettetype::load(const char* filename) {
         auto in = std::make_unique<input_file>();
         std::string error;
         if (!in->open(filename, error)) {
-            const int code = errno;
-            // A name that is not there is the usual case, and says itself.
-            set_error(filename,
-                      code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code)));
+            set_error(filename, input_file::open_failure(errno));
             return 0;
         }
         std::vector<uint8_t> bytes;

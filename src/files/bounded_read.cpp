@@ -19,6 +19,11 @@ input_file::~input_file() {
     if (fd_ >= 0) close(fd_);
 }
 
+std::string input_file::open_failure(int code) {
+    // A name that is not there is the usual case, and says itself.
+    return code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code));
+}
+
 bool input_file::open(const std::string& path, std::string& error) {
     path_ = path;
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);

@@ -18,6 +18,9 @@ class input_file {
     ~input_file();
 
     bool open(const std::string& path, std::string& error);
+    // The loaders' reason when open() failed with errno `code`: "cannot open
+    // file", with the system's reason unless the name is simply not there.
+    static std::string open_failure(int code);
     // Appends up to `size` bytes to `out`; fewer only at the end of the file.
     bool read(size_t size, std::vector<uint8_t>& out, std::string& error);
     // Reads one byte; false at the end of the file or on an error.

@@ -238,10 +238,7 @@ int8_t shapetype::load(const char* filename) {
         auto in = std::make_unique<file_source>();
         std::string error;
         if (!in->file.open(filename, error)) {
-            const int code = errno;
-            // A name that is not there is the usual case, and says itself.
-            fail(filename, -1,
-                 code == ENOENT ? "cannot open file" : "cannot open file: " + std::string(std::strerror(code)));
+            fail(filename, -1, input_file::open_failure(errno));
             return 0;
         }
         freeme();
