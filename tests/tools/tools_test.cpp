@@ -449,18 +449,17 @@ TEST(GifRecording, NothingIsWrittenWithoutFrames) {
 }
 
 TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
-    const fs::path dir = fresh_dir("png");
     const std::vector<uint8_t> frame = banded_frame(5);
     palettetype p = ramp_palette(3);
     p.colour[5].init(63, 0, 32);  // full, none and a middle level
     for (int scale : {1, 3}) {
-        const std::string file = (dir / "f.png").string();
+        std::vector<uint8_t> encoded;
         std::string error;
-        ASSERT_TRUE(write_frame_png(file, frame.data(), p, scale, true, error)) << error;
+        ASSERT_TRUE(encode_frame_png(frame.data(), p, scale, true, encoded, error)) << error;
 
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
-        ASSERT_TRUE(png_image_begin_read_from_file(&image, file.c_str()));
+        ASSERT_TRUE(png_image_begin_read_from_memory(&image, encoded.data(), encoded.size()));
         image.format = PNG_FORMAT_RGB;
         std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
@@ -474,5 +473,4 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
         // Pixel (0, 0) holds index 5.
         EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 3), (std::vector<uint8_t>{255, 0, 130}));
     }
-    fs::remove_all(dir);
 }

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <new>
 #include <vector>
-#include <quorvex/files/output_file.h>
 #include <quorvex/machine/adapter.h>
 #include <quorvex/machine/picture.h>
 
@@ -85,13 +84,6 @@ bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scal
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
-}
-
-bool write_frame_png(const std::string& filename, const uint8_t* frame, const palettetype& colours, int scale,
-                     bool aspect43, std::string& error) {
-    std::vector<uint8_t> encoded;
-    return encode_frame_png(frame, colours, scale, aspect43, encoded, error) &&
-           write_output(filename, encoded.data(), encoded.size(), error);
 }
 
 }  // namespace tools

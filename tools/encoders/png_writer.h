@@ -12,12 +12,9 @@ using namespace quorvex;
 // 8-bit RGB of a palette entry, each level through level_8bit as the window shows it.
 void palette_rgb(const palettetype& colours, int index, uint8_t rgb[3]);
 
-// Writes the 320x200 frame as a PNG picture `scale` times 320 wide; with
-// aspect43 each frame row is 1.2 times as tall as a column is wide (320x240
-// per unit of scale), by the rules of output_file; false on any failure.
-bool write_frame_png(const std::string& filename, const uint8_t* frame, const palettetype& colours, int scale,
-                     bool aspect43, std::string& error);
-// The same picture as the bytes of a PNG file.
+// The 320x200 frame as the bytes of a PNG picture `scale` times 320 wide;
+// with aspect43 each frame row is 1.2 times as tall as a column is wide
+// (320x240 per unit of scale); false on any failure.
 bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scale, bool aspect43,
                       std::vector<uint8_t>& encoded, std::string& error);
 
