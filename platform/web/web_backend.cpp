@@ -12,10 +12,8 @@
 #include <emscripten/html5.h>
 #include <malloc.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <deque>
 #include <string>
 #include <vector>
 
