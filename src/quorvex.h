@@ -10,6 +10,7 @@
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plate.h>
 #include <quorvex/render/polygon.h>
+#include <quorvex/render/scene.h>
 #include <quorvex/render/target.h>
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/machine/adapter.h>

@@ -6,6 +6,7 @@
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/render/plate.h>
 #include <quorvex/render/polygon.h>
+#include <quorvex/render/scene.h>
 #include <quorvex/shapes/shapes.h>
 
 #ifdef QUORVEX_FAST_RENDERER
@@ -23,6 +24,7 @@ namespace chosen = plain;
 vectortype<float> light_direction;
 constinit thread_local int16_t shading_range = 32;
 uint16_t maxz = 1024;
+constinit thread_local const drawing_scene* current_scene = nullptr;
 // Read by no operation (plate.h).
 int16_t centerx = 160;
 int16_t centery = 100;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include "frame_fixture.h"
 #include <quorvex/render/polygon.h>
+#include <quorvex/render/scene.h>
 
 using namespace quorvex;
 
@@ -255,6 +256,38 @@ TEST_F(Plate, PerCornerPerspective) {
         EXPECT_EQ(drawn_pixels(), 1);
         EXPECT_EQ(readdepth(int16_t(c.x), int16_t(c.y)), c.depth) << c.x << "," << c.y;
     }
+}
+
+// A thread's own scene is drawn with in place of the program-wide light and
+// far depth, which it leaves alone; unbound, the globals count again.
+TEST_F(Plate, BoundSceneInPlaceOfTheGlobals) {
+    light_direction = light(0, 0, 1);  // would give offset 0 below
+    maxz = 1024;
+    plate_fixture facing({{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, 64);
+    plate_fixture corner({{50, 50, 24}, {50, 50, 24}, {50, 50, 24}}, 1);
+    const drawing_scene scene{light(1, 0, 0), 1000};
+    {
+        bind_scene bound(scene);
+        drawplate(pt(100, 100, 100), facing.plate);
+        EXPECT_EQ(drawn_colour(), 79) << "the scene's light, pi/2 away";
+        cleardepth();
+        drawplate(pt(40, 60, 976), corner.plate);
+        EXPECT_EQ(readdepth(40, 60), 1000) << "at the scene's far depth the corner falls on the position";
+        {
+            const drawing_scene inner{light(0, 0, -1), 1024};
+            bind_scene nested(inner);
+            cleardepth();
+            drawplate(pt(100, 100, 100), facing.plate);
+            EXPECT_EQ(drawn_colour(), 95);
+        }
+        EXPECT_EQ(current_scene, &scene);
+    }
+    EXPECT_EQ(current_scene, nullptr);
+    EXPECT_EQ(light_direction.deltaz, 1.0f);
+    EXPECT_EQ(maxz, 1024);
+    cleardepth();
+    drawplate(pt(100, 100, 100), facing.plate);
+    EXPECT_EQ(drawn_colour(), 64) << "the program-wide light again";
 }
 
 TEST_F(Plate, PlatesWithoutAreaDrawNothing) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
-#include <quorvex/render/plate.h>
+#include <quorvex/render/scene.h>
 
 namespace quorvex {
 
@@ -33,9 +33,10 @@ static_assert(sizeof(placed_corner) == 8);
 // Places corners on the screen with their own perspective about a position.
 struct projection {
     pointtype<int16_t> position;
-    double depth_range = maxz;
+    uint16_t far_depth = drawing_far_depth();
+    double depth_range = far_depth;
     // Dividing by a power of two is exact, and so is multiplying by its inverse.
-    bool exact_inverse = maxz != 0 && (maxz & (maxz - 1)) == 0;
+    bool exact_inverse = far_depth != 0 && (far_depth & (far_depth - 1)) == 0;
     double inverse = 1.0 / depth_range;
 
     // The screen point of corner c; false when it does not fit 16 bits (out

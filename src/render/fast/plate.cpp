@@ -14,6 +14,7 @@
 #include <quorvex/render/fast/shade.h>
 #include <quorvex/render/perspective.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/scene.h>
 
 namespace quorvex {
 
@@ -50,17 +51,17 @@ bool shade(const platetype& plate, uint8_t& colour) {
 
     // The light's length, kept while the light stays the same (a light of
     // no length has length 0).
+    const vectortype<float>& light = drawing_light();
     constinit thread_local float measured_x = 0, measured_y = 0, measured_z = 0, length = 0;
-    if (light_direction.deltax != measured_x || light_direction.deltay != measured_y ||
-        light_direction.deltaz != measured_z) {
-        measured_x = light_direction.deltax;
-        measured_y = light_direction.deltay;
-        measured_z = light_direction.deltaz;
-        length = light_direction.length();
+    if (light.deltax != measured_x || light.deltay != measured_y || light.deltaz != measured_z) {
+        measured_x = light.deltax;
+        measured_y = light.deltay;
+        measured_z = light.deltaz;
+        length = light.length();
     }
     // (A light too long for floats gives a cosine that is not a number,
     // which plate_shade takes the arc cosine of.)
-    colour = plate_shade(rel_cos(light_direction, length, normal), shading_range, plate.colour);
+    colour = plate_shade(rel_cos(light, length, normal), shading_range, plate.colour);
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/render/perspective.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/scene.h>
 
 namespace quorvex {
 
@@ -23,9 +24,10 @@ vectortype<int32_t> edge(const pointtype<float>& from, const pointtype<float>& t
 }
 
 // The perspective factor of a corner: 1 at depth 0, shrinking to 0 at the
-// far limit maxz, so that far corners crowd towards the position.
+// far depth limit, so that far corners crowd towards the position.
 float ratio_of(const pointtype<float>& c, const pointtype<int16_t>& position) {
-    return static_cast<float>((double(maxz) - double(c.z) - double(position.z)) / double(maxz));
+    const double far_depth = drawing_far_depth();
+    return static_cast<float>((far_depth - double(c.z) - double(position.z)) / far_depth);
 }
 
 // A plate is drawn only when every value it turns into an integer fits its
@@ -72,7 +74,7 @@ void drawplate(pointtype<int16_t> position, platetype plate, polygon_filler fill
 
     // The angle to the light, 0 to pi, spread over the shading range above
     // the plate's own colour.
-    double shade = double(rel_ang(light_direction, normal)) / pi * double(int16_t(shading_range - 1)) +
+    double shade = double(rel_ang(drawing_light(), normal)) / pi * double(int16_t(shading_range - 1)) +
                    double(plate.colour);
     auto colour = static_cast<uint8_t>(trunc_int32(shade));
 
