@@ -194,7 +194,7 @@ void start_demo(demo_state& demo, vectortype<float>& light) {
     quorvex_srand(1);
     light = vectortype<float>();
     light.init(0, 0, 0, -10, -10, -2);
-    demo.numtodraw = 6;
+    demo.numtodraw = balls_at_start;
     demo.button_released = 1;
     demo.ang = 0.0f;
     for (int16_t n = 0; n < numshapes; ++n) prepare_ball(demo.shape[n], n);

@@ -19,6 +19,8 @@ int quorvex_main();
 int8_t quorvex();
 
 constexpr int16_t numshapes = 16;
+// Balls shown when the demo starts; the left button brings out the rest.
+constexpr int16_t balls_at_start = 6;
 
 // What one frame reads from the mouse: the button mask and the motion.
 struct mouse_input {
@@ -33,7 +35,7 @@ struct demo_state {
     shapetype shape[numshapes];
     int16_t shading[numshapes] = {};  // each ball's shading range when last drawn
     vectortype<int16_t> gravity;
-    int16_t numtodraw = 6;
+    int16_t numtodraw = balls_at_start;
     int8_t button_released = 1;
     float ang = 0.0f;
     // When set, the balls of a frame are shared out among its threads

@@ -266,7 +266,7 @@ void bm_peer(benchmark::State& state, llvmpipe_peer* peer) {
 // sphere, the left button pressed every fourth frame until all sixteen balls
 // are out, the mouse steering the light to and fro throughout. Frames from
 // run_settled on are timed, each once, as the demo draws it.
-constexpr int run_presses = 10;    // six balls at start, ten more
+constexpr int run_presses = numshapes - balls_at_start;  // one press a ball
 constexpr int run_settled = 300;   // the balls are out and spread by then
 int run_frames = 1200;             // timed frames (--run_frames)
 int run_repetitions = 5;           // --run_repetitions

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <quorvex/colour/palclass.h>
+#include <quorvex/render/buffers.h>
 #include "datafiles.h"
 
 #ifdef QUORVEX_WITH_OSMESA
@@ -70,9 +71,9 @@ double seconds(clockid_t clock) {
     else setenv("LP_NUM_THREADS", std::to_string(threads).c_str(), 1);
     setenv("GALLIUM_DRIVER", "llvmpipe", 1);
 
-    std::vector<uint8_t> rgba(320 * 200 * 4);
+    std::vector<uint8_t> rgba(size_t(screen_bytes) * 4);
     OSMesaContext context = OSMesaCreateContextExt(OSMESA_RGBA, 16, 0, 0, nullptr);
-    if (!context || !OSMesaMakeCurrent(context, rgba.data(), GL_UNSIGNED_BYTE, 320, 200)) {
+    if (!context || !OSMesaMakeCurrent(context, rgba.data(), GL_UNSIGNED_BYTE, screen_width, screen_height)) {
         write_text(out, "!OSMesa could not make a 320x200 RGBA context with a 16-bit depth buffer");
         _exit(1);
     }
@@ -97,8 +98,8 @@ double seconds(clockid_t clock) {
             const pointtype<int16_t>* corners = &frames.corners[p.first];
             const colourtype& c = palette.colour[p.colour];
             auto corner = [&](const pointtype<int16_t>& q) {
-                vertices.push_back((float(q.x) + 0.5f) / 160.0f - 1.0f);
-                vertices.push_back(1.0f - (float(q.y) + 0.5f) / 100.0f);
+                vertices.push_back((float(q.x) + 0.5f) / float(screen_centre_column) - 1.0f);
+                vertices.push_back(1.0f - (float(q.y) + 0.5f) / float(screen_centre_row));
                 vertices.push_back(float(uint16_t(q.z)) / 32767.5f - 1.0f);
                 for (uint8_t level : {c.red, c.green, c.blue}) colours.push_back(uint8_t(level * 4));
                 colours.push_back(255);
@@ -112,7 +113,7 @@ double seconds(clockid_t clock) {
         glVertexPointer(3, GL_FLOAT, 0, vertices.data());
         glColorPointer(4, GL_UNSIGNED_BYTE, 0, colours.data());
     };
-    glViewport(0, 0, 320, 200);
+    glViewport(0, 0, screen_width, screen_height);
     glShadeModel(GL_FLAT);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);

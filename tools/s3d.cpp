@@ -165,7 +165,7 @@ outcome render(const command_line& a) {
     const std::string& out = a.value("-o");
     if (outcome o = distinct({file, a.has("--palette") ? a.value("--palette") : ""}, out); o.status) return o;
 
-    long position[3] = {160, 100, 256}, scale = 1, range = 32;
+    long position[3] = {screen_centre_column, screen_centre_row, 256}, scale = 1, range = 32;
     float angles[3] = {0, 0, 0}, light[3] = {-10, -10, -2};
     for (size_t i = 0; i < 2; ++i)
         if (outcome o = checked(whole_number(a, "--position", -32768, 32767, position[i], i)); o.status) return o;

@@ -4,6 +4,7 @@
 // screenshot and a recording of the same frame at the same size are equal.
 #pragma once
 #include <cstdint>
+#include <quorvex/machine/adapter.h>
 
 namespace quorvex {
 
@@ -11,9 +12,10 @@ namespace quorvex {
 // 0 stays 0, 63 becomes 255, the rest to the nearest step.
 constexpr uint8_t level_8bit(uint8_t level) { return static_cast<uint8_t>(((level & 0x3F) * 255 + 31) / 63); }
 
-// Picture height with the frame's rows shown 1.2 times as tall as a column
-// is wide, as a 4:3 screen showed the 320x200 mode.
-constexpr int corrected_height = 240;
+// Picture height with the frame's rows shown as a 4:3 screen showed the
+// 320x200 mode, each 1.2 times as tall as a column is wide: three quarters
+// of the width.
+constexpr int corrected_height = adapter::width * 3 / 4;
 
 // The source row (or column) that output row i of out rows shows when
 // `in` rows are scaled to `out`: the one under the output row's centre,

@@ -25,8 +25,15 @@ constexpr int screen_width = adapter::width;
 constexpr int screen_height = adapter::height;
 constexpr int screen_bytes = adapter::frame_bytes;
 
+// The screen's centre, about which shapes are seen in perspective.
+constexpr int16_t screen_centre_column = screen_width / 2;
+constexpr int16_t screen_centre_row = screen_height / 2;
+
 // Where pixel (x, y) lies in the frame and in each depth plane.
 constexpr int32_t pixel_at(int32_t x, int32_t y) { return y * screen_width + x; }
+// readdepth and writedepth index the planes with a 16-bit offset, as the
+// depth buffer was addressed: a larger frame would wrap it.
+static_assert(screen_bytes <= 0x10000, "the depth planes' 16-bit offsets must reach every pixel");
 
 extern uint8_t* mcgamem;  // the display memory the frame is copied to; one for the whole program
 // The buffers drawing goes to are each thread's own, so that two threads can

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
+#include <quorvex/render/buffers.h>
 #include <quorvex/render/scene.h>
 
 namespace quorvex {
@@ -22,7 +23,7 @@ inline bool beyond_far_limit(const pointtype<int16_t>& position) {
 // perspective of a point 50 units nearer; its depth stays. The centre is
 // fixed here (the globals centerx and centery are not read).
 inline pointtype<int16_t> seen_position(pointtype<int16_t> pos) {
-    constexpr double centre_column = 160.0, centre_row = 100.0;
+    constexpr double centre_column = screen_centre_column, centre_row = screen_centre_row;
     const uint16_t far_depth = drawing_far_depth();
     uint16_t numerator = static_cast<uint16_t>(far_depth - static_cast<uint16_t>(pos.z) + 50);
     float ratio = static_cast<float>(double(numerator) / double(far_depth));

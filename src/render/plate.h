@@ -33,8 +33,8 @@ extern uint16_t maxz;
 
 // The screen centre, declared with the drawing state but read by no
 // operation: the projection's centre is fixed (render/perspective.h).
-extern int16_t centerx;  // 160
-extern int16_t centery;  // 100
+extern int16_t centerx;  // screen_centre_column (render/buffers.h)
+extern int16_t centery;  // screen_centre_row
 
 // The two corners whose edges from corner 0 span a plate's normal: the
 // next two on small plates, a quarter and half way round on larger ones,

@@ -26,8 +26,8 @@ constinit thread_local int16_t shading_range = 32;
 uint16_t maxz = 1024;
 constinit thread_local const drawing_scene* current_scene = nullptr;
 // Read by no operation (plate.h).
-int16_t centerx = 160;
-int16_t centery = 100;
+int16_t centerx = screen_centre_column;
+int16_t centery = screen_centre_row;
 
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
     if (target_ready()) chosen::XZline(x1, z1, x2, z2, drawy, colour);
