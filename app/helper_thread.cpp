@@ -41,7 +41,7 @@ helper_thread::~helper_thread() {
     if (!running_) return;
     stopping_.store(true);
     posted_.fetch_add(1);
-    posted_.notify_one();
+    wake();
     thread_.join();
 }
 
@@ -49,7 +49,15 @@ void helper_thread::start(job work, void* context) {
     work_ = work;
     context_ = context;
     posted_.fetch_add(1);  // publishes the job (sequentially consistent)
-    if (asleep_.load()) posted_.notify_one();
+    if (asleep_.load()) wake();
+}
+
+// Taking the mutex after posting means the helper is either waiting (and
+// is notified) or has yet to look at posted_ under the mutex (and sees the
+// job): the wake-up cannot fall between its look and its wait.
+void helper_thread::wake() {
+    { std::lock_guard<std::mutex> hold(sleeping_); }
+    wake_.notify_one();
 }
 
 void helper_thread::finish() {
@@ -79,8 +87,9 @@ void helper_thread::serve() {
                 relax();
                 if ((spins & 255) != 255 || std::chrono::steady_clock::now() - since <= spin_time) continue;
             }
+            std::unique_lock<std::mutex> hold(sleeping_);
             asleep_.store(true);
-            if (posted_.load() == seen) posted_.wait(seen);
+            wake_.wait(hold, [&] { return posted_.load() != seen; });
             asleep_.store(false);
         }
         long_wait = std::chrono::steady_clock::now() - since > spin_time;

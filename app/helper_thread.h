@@ -1,11 +1,16 @@
 // A second thread that runs one job at a time for its owner: started with
 // start(), waited for with finish(). Between jobs it spins a little while,
-// so that a job posted soon after the last one starts at once, then sleeps.
+// so that a job posted soon after the last one starts at once, then sleeps
+// on a condition variable (not std::atomic's wait: where the system has no
+// futex, as on Windows, GCC 12's library builds that wait on a shared
+// condition variable without holding its mutex, and a wake-up can be lost).
 // Where threads cannot be had (a build without them, or the system refusing
 // one), available() is false and the owner does the work itself.
 #pragma once
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 
 namespace app {
@@ -28,10 +33,13 @@ class helper_thread {
 
   private:
     void serve();
+    void wake();
 
     std::atomic<uint32_t> posted_{0};     // jobs started
     std::atomic<uint32_t> done_{0};       // jobs finished
-    std::atomic<bool> asleep_{false};     // the helper waits on posted_
+    std::atomic<bool> asleep_{false};     // the helper waits on wake_, or is about to
+    std::mutex sleeping_;
+    std::condition_variable wake_;
     std::atomic<bool> stopping_{false};
     job work_ = nullptr;
     void* context_ = nullptr;

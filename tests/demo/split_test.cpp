@@ -5,10 +5,13 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 #include "app/quorvex.h"
 #include "app/replay.h"
@@ -259,4 +262,43 @@ TEST(SplitFrame, AnyNumberOfItemsDrawnAsOneThreadDraws) {
             EXPECT_GT(split.last_parts(), 1);
         }
     }
+}
+
+// Three helpers handed jobs after gaps shorter and longer than their spin,
+// so that each goes to sleep between jobs hundreds of times while the
+// others are woken: every job runs and every wait ends. A wake-up lost
+// between a helper's last look and its sleep hangs finish(); the watchdog
+// turns that into a failure instead of a test that never ends.
+TEST(HelperThread, WakesForEveryJobAfterSleeping) {
+    constexpr int helpers = 3, rounds = 400;
+    std::atomic<bool> finished{false}, threadless{false};
+    int counts[helpers] = {};
+    std::thread driver([&] {
+        std::vector<std::unique_ptr<helper_thread>> threads;
+        for (int i = 0; i < helpers; ++i) threads.push_back(std::make_unique<helper_thread>());
+        for (auto& t : threads)
+            if (!t->available()) {
+                threadless = true;
+                finished = true;
+                return;
+            }
+        const auto count = [](void* c) { ++*static_cast<int*>(c); };
+        for (int round = 0; round < rounds; ++round) {
+            for (int i = 0; i < helpers; ++i) threads[size_t(i)]->start(count, &counts[i]);
+            for (auto& t : threads) t->finish();
+            std::this_thread::sleep_for(std::chrono::microseconds(round % 3 == 0 ? 50 : 700));
+        }
+        finished = true;
+    });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!finished && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (!finished) {
+        std::fprintf(stderr, "helper jobs hung: %d, %d, %d of %d done\n", counts[0], counts[1], counts[2], rounds);
+        std::fflush(stderr);
+        std::_Exit(1);  // the hung thread cannot be joined
+    }
+    driver.join();
+    if (threadless) GTEST_SKIP() << "no helper threads here";
+    for (int i = 0; i < helpers; ++i) EXPECT_EQ(counts[i], rounds) << "helper " << i;
 }
