@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets (clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer; a build folder of its own) and runs each one,
+# UndefinedBehaviorSanitizer, every polygon found hidden held to the fill's
+# own depth test; a build folder of its own) and runs each one,
 # one after the other, for a bounded time, starting from the committed seeds
 # in fuzz/corpus/<target>. Then replays every input it kept, each timed, and
 # prints one line per target: executions, findings, inputs kept, slowest
@@ -24,7 +25,7 @@ build=${FUZZ_BUILD:-build-fuzz}
 scripts/setup.sh || exit 2
 mkdir -p "$build"
 if ! CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORVEX_FUZZ=ON \
-       -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF > "$build/configure.log" 2>&1; then
+       -DQUORVEX_CHECK_CULLING=ON -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF > "$build/configure.log" 2>&1; then
   cat "$build/configure.log"; echo "fuzz: cannot configure the fuzz build"; exit 2
 fi
 cmake --build "$build" -j "$(nproc)" --target $(printf '%s_fuzz ' "${targets[@]}") > "$build/build.log" 2>&1 || {

@@ -222,6 +222,48 @@ TEST(SamePixels, HiddenPolygonsChangeNothing) {
     EXPECT_GT(shown, 300);
 }
 
+// The culling check's yardstick: polygon_would_draw says exactly whether the
+// plain renderer's fill changes the buffers, over random polygons on
+// scribbled depths, and leaves them as they were; check_hidden stops the
+// program, naming the test, for a polygon that draws, and lets one that
+// does not pass.
+TEST(CullingCheck, WouldDrawIsTheFillsOwnAnswer) {
+    int draws = 0, keeps = 0;
+    for (int c = 0; c < 1500; ++c) {
+        random_source r(uint32_t(70000 + c));
+        buffers b;
+        for (size_t p = 0; p < b.frame.size(); ++p) {
+            b.high[p] = static_cast<uint8_t>(r.in(0, 3) == 0 ? 0xFF : r.in(0, 8));
+            b.low[p] = static_cast<uint8_t>(r.next());
+        }
+        bind_target bound(b.planes());
+        const outline kind = c % 3 == 0 ? outline::flat_rows : c % 3 == 1 ? outline::small : outline::clipped;
+        std::vector<pointtype<int16_t>> p = make_polygon(r, kind);
+        for (auto& corner : p) corner.z = int16_t(r.in(1500, 2400));  // near the scribble's depths: either answer
+        const auto count = static_cast<int16_t>(p.size());
+        const buffers before = b;
+        const bool would = fast::polygon_would_draw(p.data(), count);
+        ASSERT_TRUE(b == before) << "case " << c << ": the question wrote at " << first_difference(b, before);
+        plain::polygon3d(p.data(), count, 9);
+        ASSERT_EQ(would, !(b == before)) << "case " << c;
+        (would ? draws : keeps) += 1;
+    }
+    EXPECT_GT(draws, 300);
+    EXPECT_GT(keeps, 100);
+}
+
+TEST(CullingCheckDeathTest, StopsAtAPolygonThatDraws) {
+    buffers b;
+    std::fill(b.high.begin(), b.high.end(), 0xFF);
+    std::fill(b.low.begin(), b.low.end(), 0xFF);
+    bind_target bound(b.planes());
+    pointtype<int16_t> square[] = {pt(10, 0, 5), pt(20, 0, 5), pt(20, 10, 5), pt(10, 10, 5)};
+    EXPECT_DEATH(fast::check_hidden(square, 4, "the box test"),
+                 "culling check: the box test found hidden a polygon that draws, 4 corners: \\(10, 0, 5\\)");
+    plain::polygon3d(square, 4, 1);
+    fast::check_hidden(square, 4, "the box test");  // now behind itself: passes
+}
+
 // Plates of a mesh share their edges, and along the mesh's rim the pixels
 // just outside a plate are not drawn: only a walk of the plate's own outline
 // tells it hidden there. A mesh of quads (and some of them as triangles) is

@@ -2,7 +2,10 @@
 
 #include <emmintrin.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <quorvex/render/buffers.h>
+#include <quorvex/render/fast/colour_source.h>
 #include <quorvex/render/fast/edges.h>
 #include <quorvex/render/fast/spans.h>
 
@@ -112,7 +115,37 @@ bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints) {
     return polygon_hidden(point, numpoints, b);
 }
 
+namespace {
+bool hidden_verdict(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds);
+}  // namespace
+
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds) {
+    const bool hidden = hidden_verdict(point, numpoints, bounds);
+    if (checking_culling && hidden) check_hidden(point, numpoints, "the hidden-plate test");
+    return hidden;
+}
+
+bool polygon_would_draw(const pointtype<int16_t>* point, int16_t numpoints) {
+    bool draws = false;
+    // Asked only when a pixel wins; saying no leaves the polygon unwritten.
+    auto note = [](const void* context, uint8_t&) {
+        *static_cast<bool*>(const_cast<void*>(context)) = true;
+        return false;
+    };
+    polygon3d_found(point, numpoints, note, &draws);
+    return draws;
+}
+
+void check_hidden(const pointtype<int16_t>* point, int16_t numpoints, const char* test) {
+    if (!polygon_would_draw(point, numpoints)) return;
+    std::fprintf(stderr, "culling check: %s found hidden a polygon that draws, %d corners:", test, int(numpoints));
+    for (int16_t n = 0; n < numpoints; ++n) std::fprintf(stderr, " (%d, %d, %d)", point[n].x, point[n].y, point[n].z);
+    std::fprintf(stderr, "\n");
+    std::abort();
+}
+
+namespace {
+bool hidden_verdict(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds) {
     if (numpoints < 3) return true;
     const int32_t minx = bounds.minx, maxx = bounds.maxx, miny = bounds.miny, maxy = bounds.maxy;
     const int32_t minz = bounds.minz, maxz = bounds.maxz;
@@ -141,6 +174,7 @@ bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const po
     fill(point, numpoints, probe);
     return !probe.drawn;
 }
+}  // namespace
 
 }  // namespace fast
 

@@ -20,6 +20,24 @@ struct polygon_bounds {
 // polygon_hidden for a caller that has found the bounds already.
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds);
 
+// True when polygon3d would change a pixel of this polygon: the fill itself,
+// asked at its first pixel that wins the depth test and stopped there, with
+// nothing written. The exact answer every hidden verdict is held to.
+bool polygon_would_draw(const pointtype<int16_t>* point, int16_t numpoints);
+
+// Built with QUORVEX_CHECK_CULLING, every verdict of hidden is held to
+// polygon_would_draw: the first polygon found hidden that would draw stops
+// the program with one line on standard error naming the test and the
+// polygon. The pixels are the same either way.
+#ifdef QUORVEX_CHECK_CULLING
+inline constexpr bool checking_culling = true;
+#else
+inline constexpr bool checking_culling = false;
+#endif
+// Stops the program as above when the polygon would draw; `test` names the
+// verdict's source.
+void check_hidden(const pointtype<int16_t>* point, int16_t numpoints, const char* test);
+
 }  // namespace fast
 
 }  // namespace quorvex
