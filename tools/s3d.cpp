@@ -223,7 +223,7 @@ outcome render(const command_line& a) {
 
     std::string error;
     std::vector<uint8_t> encoded;
-    if (!encode_frame_png(frame.colour(), colours, int(scale), true, encoded, error) ||
+    if (!encode_frame_png(frame.colour(), colour_table_of(colours), picture_shape{.scale = int(scale)}, encoded, error) ||
         !write_file(out, encoded.data(), encoded.size(), error))
         return bad_input(named(out) + ": " + error);
     return ok();

@@ -10,7 +10,7 @@
 #include <quorvex/colour/palclass.h>
 #include <quorvex/error.h>
 #include <quorvex/files/files.h>
-#include "encoders/png_writer.h"
+#include "encoders/frame_picture.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/render/plate.h>

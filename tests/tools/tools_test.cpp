@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <numeric>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -15,6 +17,7 @@
 #include <quorvex/machine/picture.h>
 #include <quorvex/render/buffers.h>
 #include "encoders/gif_lzw.h"
+#include "encoders/frame_queue.h"
 #include "encoders/gif_writer.h"
 #include "encoders/png_writer.h"
 #include "s3d_info.h"
@@ -294,8 +297,9 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
         gif_writer g;
         std::string error;
         ASSERT_TRUE(out.open(file, error)) << error;
-        ASSERT_TRUE(g.open(out, scale, true, error)) << error;
-        for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), *palettes[n], int(5 + n), error)) << error;
+        ASSERT_TRUE(g.open(out, picture_shape{.scale = scale}, error)) << error;
+        for (size_t n = 0; n < frames.size(); ++n)
+            ASSERT_TRUE(g.add(frames[n].data(), colour_table_of(*palettes[n]), error)) << error;
         ASSERT_TRUE(g.finish(error) && out.commit(error)) << error;
 
         played_gif p = play_gif(file);
@@ -303,7 +307,9 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
         EXPECT_EQ(p.width, screen_width * scale);
         EXPECT_EQ(p.height, 240 * scale);
         EXPECT_TRUE(p.loops);
-        EXPECT_EQ(p.delays, (std::vector<int>{5, 6, 7, 8, 9, 10, 11, 12}));
+        std::vector<int> ticks;
+        for (long n = 0; n < long(frames.size()); ++n) ticks.push_back(tick_frame_delay(n));
+        EXPECT_EQ(p.delays, ticks) << "one tick a frame";
         EXPECT_EQ(p.partial_frames, 4) << "the small change, no change, the two corners, the last";
         ASSERT_EQ(p.transparent.size(), frames.size());
         EXPECT_GE(p.transparent[3], 0) << "the detailed unchanged part is left transparent";
@@ -344,8 +350,8 @@ TEST(GifRecording, IndicesOfOneColourAreWrittenAsOne) {
     output_file out;
     gif_writer g;
     std::string error;
-    ASSERT_TRUE(out.open(file, error) && g.open(out, 1, false, error)) << error;
-    for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), *palettes[n], 5, error)) << error;
+    ASSERT_TRUE(out.open(file, error) && g.open(out, picture_shape{.aspect43 = false}, error)) << error;
+    for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), colour_table_of(*palettes[n]), error)) << error;
     ASSERT_TRUE(g.finish(error) && out.commit(error)) << error;
 
     played_gif p = play_gif(file);
@@ -440,7 +446,7 @@ TEST(GifRecording, NothingIsWrittenWithoutFrames) {
         output_file out;
         gif_writer g;
         std::string error;
-        ASSERT_TRUE(out.open(file, error) && g.open(out, 1, true, error)) << error;
+        ASSERT_TRUE(out.open(file, error) && g.open(out, picture_shape{}, error)) << error;
         EXPECT_FALSE(g.finish(error));
     }
     EXPECT_EQ(fs::file_size(file), 1u) << "the old file stays";
@@ -455,7 +461,7 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
     for (int scale : {1, 3}) {
         std::vector<uint8_t> encoded;
         std::string error;
-        ASSERT_TRUE(encode_frame_png(frame.data(), p, scale, true, encoded, error)) << error;
+        ASSERT_TRUE(encode_frame_png(frame.data(), colour_table_of(p), picture_shape{.scale = scale}, encoded, error)) << error;
 
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
@@ -473,4 +479,104 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
         // Pixel (0, 0) holds index 5.
         EXPECT_EQ(std::vector<uint8_t>(rgb.begin(), rgb.begin() + 3), (std::vector<uint8_t>{255, 0, 130}));
     }
+}
+
+// A frame of another size than the demo's (two frames side by side, 640x200)
+// with its own colours per frame: each format's picture is that frame,
+// 640 wide and 4:3 tall (240 rows per 200) at any scale.
+TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
+    const fs::path dir = fresh_dir("wide");
+    const int w = 640, h = 200;
+    std::vector<std::vector<uint8_t>> frames(3, std::vector<uint8_t>(size_t(w * h)));
+    for (size_t n = 0; n < frames.size(); ++n)
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) frames[n][size_t(y * w + x)] = uint8_t((x / 7 + 5 * y + int(n) * 40) % 256);
+    const std::vector<colour_table> colours = {colour_table_of(ramp_palette(0)), colour_table_of(ramp_palette(9)),
+                                               colour_table_of(ramp_palette(30))};
+    auto expect_picture = [&](const uint8_t* rgb, int width, int height, int scale, size_t n, const char* what) {
+        ASSERT_EQ(width, w * scale);
+        ASSERT_EQ(height, 240 * scale);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const uint8_t index = frames[n][size_t(nearest_source(y, height, h) * w + x / scale)];
+                const uint8_t* got = rgb + (size_t(y) * size_t(width) + size_t(x)) * 3;
+                ASSERT_TRUE(std::equal(got, got + 3, &colours[n][index * 3u]))
+                    << what << " scale " << scale << ", frame " << n << " at " << x << "," << y;
+            }
+    };
+    for (int scale : {1, 2}) {
+        const picture_shape shape{.frame_width = w, .frame_height = h, .scale = scale};
+        const std::string file = (dir / ("wide" + std::to_string(scale) + ".gif")).string();
+        output_file out;
+        gif_writer g;
+        std::string error;
+        ASSERT_TRUE(out.open(file, error) && g.open(out, shape, error)) << error;
+        for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), colours[n], error)) << error;
+        ASSERT_TRUE(g.finish(error) && out.commit(error)) << error;
+        played_gif p = play_gif(file);
+        ASSERT_TRUE(p.ok) << p.error;
+        ASSERT_EQ(p.rgb.size(), frames.size());
+        for (size_t n = 0; n < frames.size(); ++n) expect_picture(p.rgb[n].data(), p.width, p.height, scale, n, "GIF");
+
+        std::vector<uint8_t> encoded;
+        ASSERT_TRUE(encode_frame_png(frames[1].data(), colours[1], shape, encoded, error)) << error;
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        ASSERT_TRUE(png_image_begin_read_from_memory(&image, encoded.data(), encoded.size()));
+        image.format = PNG_FORMAT_RGB;
+        std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
+        ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+        expect_picture(rgb.data(), int(image.width), int(image.height), scale, 1, "PNG");
+    }
+    fs::remove_all(dir);
+}
+
+// The encoders' queue: one thread sees every frame in order; several see
+// each frame once; a failure stops the encoding and is reported by the
+// next add or by finish, on a thread or without one.
+TEST(FrameQueue, OrderEveryFrameOnceAndTheFirstFailure) {
+    const colour_table colours{};
+    for (unsigned threads : {1u, 4u}) {
+        frame_queue q;
+        std::mutex lock;
+        std::vector<long> seen;
+        q.start(threads, threads, [&](const frame_queue::frame& f, unsigned thread, std::string&) {
+            EXPECT_LT(thread, threads);
+            EXPECT_EQ(f.pixels.size(), 3u);
+            EXPECT_EQ(f.pixels[0], uint8_t(f.n));
+            std::lock_guard<std::mutex> hold(lock);
+            seen.push_back(f.n);
+            return true;
+        });
+        std::string error;
+        for (long n = 0; n < 500; ++n) {
+            const uint8_t pixels[3] = {uint8_t(n), 0, 0};
+            ASSERT_TRUE(q.add(pixels, 3, colours, error)) << error;
+        }
+        ASSERT_TRUE(q.finish(error)) << error;
+        if (threads == 1) {
+            std::vector<long> in_order(500);
+            std::iota(in_order.begin(), in_order.end(), 0);
+            EXPECT_EQ(seen, in_order);
+        } else {
+            std::sort(seen.begin(), seen.end());
+            EXPECT_EQ(std::adjacent_find(seen.begin(), seen.end()), seen.end()) << "a frame encoded twice";
+            EXPECT_EQ(seen.size(), 500u);
+        }
+    }
+    frame_queue q;
+    q.start(1, 2, [](const frame_queue::frame& f, unsigned, std::string& error) {
+        if (f.n < 3) return true;
+        error = "frame " + std::to_string(f.n) + " failed";
+        return false;
+    });
+    std::string error;
+    const uint8_t pixel = 0;
+    bool refused = false;
+    for (int n = 0; n < 100 && !refused; ++n) refused = !q.add(&pixel, 1, colours, error);
+    EXPECT_TRUE(refused) << "a later add reports the failure";
+    EXPECT_EQ(error, "frame 3 failed");
+    std::string at_end;
+    EXPECT_FALSE(q.finish(at_end));
+    EXPECT_EQ(at_end, "frame 3 failed");
 }

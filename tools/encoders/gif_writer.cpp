@@ -3,12 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <system_error>
 #include <quorvex/files/output_file.h>
 #include <quorvex/machine/adapter.h>
 #include <quorvex/machine/picture.h>
 #include <quorvex/machine/tick_clock.h>
-#include "encoders/png_writer.h"
 
 namespace tools {
 using namespace quorvex;
@@ -22,8 +20,6 @@ int tick_frame_delay(long n) {
 }
 
 namespace {
-constexpr int frame_width = adapter::width, frame_height = adapter::height;
-
 void put16(std::vector<uint8_t>& out, int value) {
     out.push_back(uint8_t(value));
     out.push_back(uint8_t(value >> 8));
@@ -38,111 +34,33 @@ void put_bytes(std::vector<uint8_t>& out, const void* bytes, size_t count) {
 }
 }  // namespace
 
-gif_writer::~gif_writer() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        dropping_ = true;
-    }
-    stop();
-}
-
-void gif_writer::stop() {
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        ending_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) thread_.join();
-}
-
-bool gif_writer::open(output_file& out, int scale, bool aspect43, std::string& error) {
-    if (scale < 1 || scale > 16) {
-        error = "scale must be 1 to 16";
+bool gif_writer::open(output_file& out, const picture_shape& shape, std::string& error) {
+    if (shape.scale < 1 || shape.scale > max_scale || shape.width() > 65535 || shape.height() > 65535) {
+        error = "picture too large for a GIF";
         return false;
     }
-    {
-        std::lock_guard<std::mutex> hold(lock_);
-        dropping_ = true;
-    }
-    stop();
+    queue_.drop();
     out_ = &out;
-    scale_ = scale;
-    width_ = frame_width * scale;
-    height_ = (aspect43 ? corrected_height : frame_height) * scale;
-    source_row_.resize(size_t(height_));
-    for (int y = 0; y < height_; ++y) source_row_[size_t(y)] = nearest_source(y, height_, frame_height);
-    previous_.assign(size_t(frame_width) * frame_height, 0);
+    frame_width_ = shape.frame_width, frame_height_ = shape.frame_height;
+    scale_ = shape.scale;
+    width_ = shape.width(), height_ = shape.height();
+    source_row_ = shape.source_rows();
+    previous_.assign(size_t(frame_width_) * size_t(frame_height_), 0);
     frame_.resize(previous_.size());
-    first_ = waiting_ = 0;
-    ending_ = dropping_ = false;
-    error_.clear();
-    frames_ = encoded_ = 0;
+    std::memset(alias_, 0, sizeof alias_);
+    std::memset(alias_rgb_, 0, sizeof alias_rgb_);
+    encoded_ = 0;
     open_ = true;
-    // Without a thread of its own (none can be started) each frame is
-    // written as it is added.
-    try {
-        thread_ = std::thread(&gif_writer::encode_frames, this);
-    } catch (const std::system_error&) {
-    }
+    queue_.start(1, queue_length, [this](const frame_queue::frame& f, unsigned, std::string& why) { return encode(f, why); });
     return true;
 }
 
-bool gif_writer::add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error) {
+bool gif_writer::add(const uint8_t* frame, const colour_table& colours, std::string& error) {
     if (!open_) {
         error = "GIF not open";
         return false;
     }
-    std::unique_lock<std::mutex> hold(lock_);
-    changed_.wait(hold, [&] { return waiting_ < queue_length || !error_.empty(); });
-    if (!error_.empty()) {
-        error = error_;
-        return false;
-    }
-    waiting_frame& slot = queue_[(first_ + waiting_) % queue_length];
-    slot.pixels.assign(frame, frame + frame_width * frame_height);
-    for (int i = 0; i < 256; ++i) palette_rgb(colours, i, &slot.rgb[i * 3]);
-    slot.hundredths = hundredths;
-    ++waiting_;
-    ++frames_;
-    if (!thread_.joinable()) {
-        hold.unlock();
-        const bool written = guarded_encode(slot, error_);
-        waiting_ = 0;
-        if (!written) error = error_;
-        return written;
-    }
-    hold.unlock();
-    changed_.notify_all();
-    return true;
-}
-
-bool gif_writer::guarded_encode(const waiting_frame& frame, std::string& error) {
-    try {
-        return encode(frame, error);
-    } catch (const std::bad_alloc&) {
-        error = "out of memory";
-        return false;
-    }
-}
-
-void gif_writer::encode_frames() {
-    std::unique_lock<std::mutex> hold(lock_);
-    for (;;) {
-        changed_.wait(hold, [&] { return waiting_ > 0 || ending_; });
-        if (waiting_ == 0) return;
-        // The frame stays in its slot, which add leaves alone, until done.
-        const waiting_frame& frame = queue_[first_];
-        if (error_.empty() && !dropping_) {
-            hold.unlock();
-            std::string error;
-            const bool written = guarded_encode(frame, error);
-            hold.lock();
-            if (!written) error_ = error;
-        }
-        first_ = (first_ + 1) % queue_length;
-        --waiting_;
-        changed_.notify_all();
-    }
+    return queue_.add(frame, frame_.size(), colours, error);
 }
 
 void gif_writer::take_rectangle(const uint8_t* frame, int top, int bottom, int left, int right, int transparent) {
@@ -161,8 +79,8 @@ void gif_writer::take_rectangle(const uint8_t* frame, int top, int bottom, int l
             std::memcpy(out, out - rect_width_, size_t(rect_width_));
             continue;
         }
-        const uint8_t* row = frame + sy * frame_width;
-        const uint8_t* before = previous_.data() + sy * frame_width;
+        const uint8_t* row = frame + sy * frame_width_;
+        const uint8_t* before = previous_.data() + sy * frame_width_;
         if (transparent >= 0) {
             for (int x = left; x <= right; ++x) out[x - left] = row[x] == before[x] ? uint8_t(transparent) : row[x];
         } else {
@@ -195,8 +113,8 @@ void gif_writer::take_colours(const uint8_t* frame, const uint8_t* rgb) {
     for (size_t i = 0, n = frame_.size(); i < n; ++i) to[i] = alias[frame[i]];
 }
 
-bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
-    const uint8_t* rgb = waiting.rgb;
+bool gif_writer::encode(const frame_queue::frame& waiting, std::string& error) {
+    const uint8_t* rgb = waiting.colours.data();
     take_colours(waiting.pixels.data(), rgb);
     const uint8_t* frame = frame_.data();
     bytes_.clear();
@@ -216,19 +134,19 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
 
     // A frame in the colours last shown stores only the rectangle that
     // changed. With other colours every pixel changes.
-    int top = 0, bottom = frame_height - 1, left = 0, right = frame_width - 1;
+    int top = 0, bottom = frame_height_ - 1, left = 0, right = frame_width_ - 1;
     int transparent = -1;
     if (encoded_ > 0 && std::memcmp(shown_rgb_, rgb, sizeof shown_rgb_) == 0) {
         // Which indices the changed pixels use, unchanged ones marking the
         // upper half: stores only and no branch, as with |= each pixel of a
         // run would wait for the store of the one before.
         uint8_t used[512] = {};
-        top = frame_height, bottom = -1, left = frame_width, right = -1;
-        for (int y = 0; y < frame_height; ++y) {
-            const uint8_t* row = frame + y * frame_width;
-            const uint8_t* before = previous_.data() + y * frame_width;
-            if (std::memcmp(row, before, frame_width) == 0) continue;
-            int first = 0, last = frame_width - 1;
+        top = frame_height_, bottom = -1, left = frame_width_, right = -1;
+        for (int y = 0; y < frame_height_; ++y) {
+            const uint8_t* row = frame + y * frame_width_;
+            const uint8_t* before = previous_.data() + y * frame_width_;
+            if (std::memcmp(row, before, size_t(frame_width_)) == 0) continue;
+            int first = 0, last = frame_width_ - 1;
             while (row[first] == before[first]) ++first;
             while (row[last] == before[last]) --last;
             for (int x = first; x <= last; ++x) used[row[x] | (row[x] == before[x]) << 8] = 1;
@@ -246,8 +164,8 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
         if (unused != used + 256) {
             long plain_runs = 0, transparent_runs = 0;
             for (int y = top; y <= bottom; y += 4) {
-                const uint8_t* row = frame + y * frame_width;
-                const uint8_t* before = previous_.data() + y * frame_width;
+                const uint8_t* row = frame + y * frame_width_;
+                const uint8_t* before = previous_.data() + y * frame_width_;
                 for (int x = left + 1; x <= right; ++x) {
                     const int was = row[x - 1] != before[x - 1], is = row[x] != before[x], same = row[x] == row[x - 1];
                     plain_runs += 1 - same;
@@ -262,7 +180,7 @@ bool gif_writer::encode(const waiting_frame& waiting, std::string& error) {
     // Graphic control: keep the picture (disposal 1), the delay, and the
     // transparent index if any.
     bytes_.insert(bytes_.end(), {0x21, 0xf9, 4, uint8_t(1 << 2 | (transparent >= 0 ? 1 : 0))});
-    put16(bytes_, waiting.hundredths);
+    put16(bytes_, tick_frame_delay(waiting.n));
     bytes_.insert(bytes_.end(), {uint8_t(transparent >= 0 ? transparent : 0), 0});
 
     bytes_.push_back(0x2c);
@@ -286,12 +204,8 @@ bool gif_writer::finish(std::string& error) {
         return false;
     }
     open_ = false;
-    stop();
-    if (!error_.empty()) {
-        error = error_;
-        return false;
-    }
-    if (frames_ == 0) {
+    if (!queue_.finish(error)) return false;
+    if (queue_.added() == 0) {
         error = "no frames to write";
         return false;
     }

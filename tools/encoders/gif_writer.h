@@ -1,13 +1,11 @@
 // Animated GIF pictures of frames through a palette, scaled with nearest
 // sampling like the PNG pictures.
 #pragma once
-#include <condition_variable>
 #include <cstdint>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
-#include <quorvex/colour/palclass.h>
+#include "encoders/frame_picture.h"
+#include "encoders/frame_queue.h"
 #include "encoders/gif_lzw.h"
 
 namespace quorvex {
@@ -25,40 +23,31 @@ int tick_frame_delay(long n);
 // Each frame stores only the rectangle that changed since the one before,
 // each colour as the first index that has it, its unchanged pixels
 // transparent where that codes shorter; only that frame is kept, never the
-// animation. Frames are encoded and written on a thread of the writer's own
-// while the caller makes the next ones; a few wait at most. Where no thread
-// can be started, each frame is written as it is added.
+// animation. Frames are encoded and written on one thread of the writer's
+// own (frame_queue) while the caller makes the next ones. Each frame is
+// shown for one tick of the demo's clock (tick_frame_delay).
 class gif_writer {
   public:
     gif_writer() = default;
     gif_writer(const gif_writer&) = delete;
     gif_writer& operator=(const gif_writer&) = delete;
-    ~gif_writer();  // frames not yet written are dropped
+    ~gif_writer() { queue_.drop(); }  // frames not yet written are dropped
 
-    // Starts a looping animation `scale` times 320 wide, written to `out`
-    // as the frames come; with aspect43 each frame row is 1.2 times as tall
-    // as a column is wide (320x240 per unit).
-    bool open(output_file& out, int scale, bool aspect43, std::string& error);
-    // Takes a frame of 64000 palette indices, shown for `hundredths`. A
+    // Starts a looping animation of `shape`'s pictures, written to `out`
+    // as the frames come.
+    bool open(output_file& out, const picture_shape& shape, std::string& error);
+    // Takes a frame of the shape's palette indices with its colours. A
     // failure to write an earlier frame is reported here or by finish.
-    bool add(const uint8_t* frame, const palettetype& colours, int hundredths, std::string& error);
-    long frames() const { return frames_; }
+    bool add(const uint8_t* frame, const colour_table& colours, std::string& error);
+    long frames() const { return queue_.added(); }
     // Writes what is left and ends the animation (at least one frame); the
     // caller commits `out`.
     bool finish(std::string& error);
 
   private:
-    struct waiting_frame {
-        std::vector<uint8_t> pixels;
-        uint8_t rgb[768];
-        int hundredths;
-    };
     static constexpr size_t queue_length = 4;
 
-    void encode_frames();  // the writer's thread
-    bool encode(const waiting_frame& frame, std::string& error);
-    bool guarded_encode(const waiting_frame& frame, std::string& error);  // out of memory as an error
-    void stop();
+    bool encode(const frame_queue::frame& frame, std::string& error);  // the writer's thread
     // The frame into frame_, each index as the first one of its colour.
     void take_colours(const uint8_t* frame, const uint8_t* rgb);
     // The picture's pixels from frame rows top..bottom and columns
@@ -66,21 +55,12 @@ class gif_writer {
     // 0 to 255.
     void take_rectangle(const uint8_t* frame, int top, int bottom, int left, int right, int transparent);
 
-    // Shared with the thread, under lock_.
-    std::mutex lock_;
-    std::condition_variable changed_;
-    waiting_frame queue_[queue_length];
-    size_t first_ = 0, waiting_ = 0;
-    bool ending_ = false, dropping_ = false;
-    std::string error_;  // why a frame could not be written
-
-    std::thread thread_;
+    frame_queue queue_;
     bool open_ = false;
-    long frames_ = 0;  // taken by add
 
     // The thread's own.
     output_file* out_ = nullptr;
-    int width_ = 0, height_ = 0, scale_ = 1;
+    int frame_width_ = 0, frame_height_ = 0, width_ = 0, height_ = 0, scale_ = 1;
     std::vector<int> source_row_;     // the frame row each picture row shows
     std::vector<uint8_t> frame_;      // the frame being written, through alias_
     std::vector<uint8_t> previous_;   // the frame last shown, through alias_

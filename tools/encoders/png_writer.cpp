@@ -4,19 +4,10 @@
 #include <cstdio>
 #include <new>
 #include <vector>
-#include <quorvex/machine/adapter.h>
-#include <quorvex/machine/picture.h>
 
 namespace tools {
 using namespace quorvex;
 
-
-void palette_rgb(const palettetype& colours, int index, uint8_t rgb[3]) {
-    const colourtype& c = colours.colour[index & 0xFF];
-    rgb[0] = level_8bit(c.red);
-    rgb[1] = level_8bit(c.green);
-    rgb[2] = level_8bit(c.blue);
-}
 
 namespace {
 // The file's bytes as libpng hands them over. No exception may cross
@@ -37,27 +28,21 @@ void append(png_structp png, png_bytep data, png_size_t length) {
 void no_flush(png_structp) {}
 }  // namespace
 
-bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scale, bool aspect43,
+bool encode_frame_png(const uint8_t* frame, const colour_table& colours, const picture_shape& shape,
                       std::vector<uint8_t>& encoded, std::string& error) {
-    if (scale < 1 || scale > 16) {
-        error = "scale must be 1 to 16";
+    if (shape.scale < 1 || shape.scale > max_scale) {
+        error = "scale must be 1 to " + std::to_string(max_scale);
         return false;
     }
-    const int width = adapter::width * scale;
-    const int height = (aspect43 ? corrected_height : adapter::height) * scale;
+    const int width = shape.width(), height = shape.height();
     // The frame's own indices with the palette beside them: a third of the
     // bytes of RGB to code, the same colours read back.
-    std::vector<uint8_t> pixels(size_t(width * height));
-    for (int y = 0; y < height; ++y) {
-        const uint8_t* row = frame + nearest_source(y, height, adapter::height) * adapter::width;
-        for (int x = 0; x < width; ++x) pixels[size_t(y * width + x)] = row[x / scale];
-    }
+    uint8_t same[256];
+    for (int i = 0; i < 256; ++i) same[i] = uint8_t(i);
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height));
+    picture_of(frame, shape, same, pixels.data());
     png_color table[256];
-    for (int i = 0; i < 256; ++i) {
-        uint8_t rgb[3];
-        palette_rgb(colours, i, rgb);
-        table[i] = {rgb[0], rgb[1], rgb[2]};
-    }
+    for (size_t i = 0; i < 256; ++i) table[i] = {colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]};
 
     encoded.clear();
     png_bytes bytes{&encoded};
@@ -80,7 +65,7 @@ bool encode_frame_png(const uint8_t* frame, const palettetype& colours, int scal
     // Filters do not help indices.
     png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
     png_write_info(png, info);
-    for (int y = 0; y < height; ++y) png_write_row(png, &pixels[size_t(y * width)]);
+    for (size_t y = 0; y < size_t(height); ++y) png_write_row(png, &pixels[y * size_t(width)]);
     png_write_end(png, nullptr);
     png_destroy_write_struct(&png, &info);
     return true;
