@@ -266,7 +266,7 @@ int quorvex_main() {
     if (!depth1 || !depth2 || !vmem) {
         std::printf("Insufficient memory");
         std::fflush(stdout);
-        std::fprintf(stderr, "quorvex: cannot allocate the frame and depth buffers (3 x %d bytes)\n", screen_bytes);
+        platform::say("cannot allocate the frame and depth buffers (3 x " + std::to_string(screen_bytes) + " bytes)");
         status = 1;
     } else {
         cls();
@@ -277,14 +277,14 @@ int quorvex_main() {
             if (!folder.empty() && !is_folder(folder.c_str())) platform::refuse_setting("QUORVEX_DATA", folder, " is not a folder");
             const std::string palette_path = data_file(palette_file_name);
             if (!palette.load(palette_path.c_str()))
-                std::fprintf(stderr, "quorvex: %s; every colour stays black\n", last_error().describe().c_str());
+                platform::say(last_error().describe() + "; every colour stays black");
             palette.apply();
             if (!quorvex()) {
-                std::fprintf(stderr, "quorvex: %s\n", last_error().describe().c_str());
+                platform::say(last_error().describe());
                 status = 3;
             }
         } else {
-            std::fprintf(stderr, "quorvex: cannot open display: %s\n", platform::display_error().c_str());
+            platform::say("cannot open display: " + platform::display_error());
             status = 2;
         }
         initscrn(static_cast<int8_t>(smode));

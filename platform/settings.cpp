@@ -5,6 +5,8 @@
 #include <mutex>
 #include <set>
 
+#include <quorvex/files/bounded_read.h>
+
 #include "platform/whole_number.h"
 
 namespace platform {
@@ -34,7 +36,13 @@ void refuse_setting(const char* name, const std::string& value, const std::strin
         std::lock_guard<std::mutex> lock(guard);
         if (!named.insert(line).second) return;
     }
-    std::fprintf(stderr, "quorvex: %s\n", line.c_str());
+    say(line);
+}
+
+void say(const std::string& message) {
+    const std::string line = "quorvex: " + quorvex::shown(message) + "\n";
+    std::fwrite(line.data(), 1, line.size(), stderr);
+    std::fflush(stderr);
 }
 
 int whole_number_setting(const char* name, int low, int high, int fallback) {

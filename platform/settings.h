@@ -20,4 +20,9 @@ std::string text_setting(const char* name);
 void refuse_setting(const char* name, const std::string& value, const std::string& why,
                     const std::string& outcome = "ignored");
 
+// Prints "quorvex: MESSAGE" on standard error as one line, every control
+// byte of it shown as \xNN (quorvex::shown): no value from outside can end
+// the line or cut it short.
+void say(const std::string& message);
+
 }  // namespace platform

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include <quorvex/files/bounded_read.h>
+
 #include "platform/whole_number.h"
 
 namespace tools {
@@ -10,9 +12,14 @@ namespace tools {
 
 std::string parse_command_line(int argc, char** argv, int first, const std::vector<known_option>& known,
                                size_t positionals, const char* noun, command_line& out) {
+    bool options_ended = false;
     for (int i = first; i < argc; ++i) {
         const std::string word = argv[i];
-        if (word.size() < 2 || word[0] != '-') {
+        if (word == "--" && !options_ended) {
+            options_ended = true;
+            continue;
+        }
+        if (options_ended || word.size() < 2 || word[0] != '-') {
             out.positional.push_back(word);
             continue;
         }
@@ -23,9 +30,12 @@ std::string parse_command_line(int argc, char** argv, int first, const std::vect
         const known_option* match = nullptr;
         for (const known_option& k : known)
             if (word == k.name) match = &k;
-        if (!match) return "unknown option \"" + word + "\"";
+        if (!match) return "unknown option \"" + quorvex::shown(word) + "\"";
         if (out.has(word)) return word + " given twice";
-        if (argc - 1 - i < match->values)
+        // "--" ends the options: it is never a value.
+        int given = 0;
+        while (given < match->values && i + 1 + given < argc && std::string(argv[i + 1 + given]) != "--") ++given;
+        if (given < match->values)
             return word + " needs " + std::to_string(match->values) + (match->values == 1 ? " value" : " values");
         std::vector<std::string>& values = out.option[word];
         for (int v = 0; v < match->values; ++v) {
@@ -35,7 +45,7 @@ std::string parse_command_line(int argc, char** argv, int first, const std::vect
     }
     const size_t got = out.positional.size();
     if (got == positionals) return "";
-    if (positionals == 0) return "unexpected argument \"" + out.positional[0] + "\"";
+    if (positionals == 0) return "unexpected argument \"" + quorvex::shown(out.positional[0]) + "\"";
     return "expected " + std::to_string(positionals) + " " + noun + (positionals == 1 ? "" : "s") + ", got " +
            std::to_string(got);
 }
@@ -43,12 +53,13 @@ std::string parse_command_line(int argc, char** argv, int first, const std::vect
 std::string whole_number(const command_line& line, const std::string& name, long low, long high, long& value,
                          size_t i) {
     if (!line.has(name)) return "";
-    const std::string& text = line.value(name, i);
-    if (const auto parsed = platform::whole_number_within(text, low, high)) {
+    const std::string& given = line.value(name, i);
+    const std::string text = quorvex::shown(given);
+    if (const auto parsed = platform::whole_number_within(given, low, high)) {
         value = *parsed;
         return "";
     }
-    const char* begin = text.data();
+    const char* begin = given.data();
     const char* end = begin + text.size();
     long whole = 0;
     auto [stop, ec] = std::from_chars(begin, end, whole);
@@ -66,9 +77,10 @@ std::string whole_number(const command_line& line, const std::string& name, long
 
 std::string real_number(const command_line& line, const std::string& name, float& value, size_t i) {
     if (!line.has(name)) return "";
-    const std::string& text = line.value(name, i);
+    const std::string& given = line.value(name, i);
+    const std::string text = quorvex::shown(given);
     float parsed = 0;
-    const char* begin = text.data();
+    const char* begin = given.data();
     const char* end = begin + text.size();
     auto [stop, ec] = std::from_chars(begin, end, parsed);
     if (ec == std::errc::result_out_of_range && stop == end)

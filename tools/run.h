@@ -1,10 +1,11 @@
 // What every tool's run shares: its name at the head of each message, the
 // temporaries a signal must not leave behind, outputs that may not be
-// inputs, standard output checked, and out of memory as a message.
+// inputs, standard output checked, and out of memory as a message. The
+// operating system's side (signals, the kept temporaries, file identity)
+// is in run_posix.cpp.
 #pragma once
-#include <signal.h>
-
 #include <cstddef>
+#include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
@@ -13,18 +14,25 @@
 
 namespace tools {
 
-// Names the tool for messages and takes INT, TERM, HUP, PIPE and XFSZ
-// (those not ignored when the tool started): when one ends the run, the
-// temporaries kept below are removed and the tool ends by that signal, as
-// without a handler. Call first thing in main, on the main thread.
+// Names the tool for messages and takes every signal whose default action
+// ends the process (INT, TERM, HUP, QUIT, PIPE, ALRM, USR1, USR2, XFSZ,
+// XCPU, VTALRM, PROF, IO, SYS, TRAP, ABRT, the real-time ones; those not
+// ignored when the tool started): when one ends the run, the temporaries
+// kept below are removed and the tool ends by that signal, as without a
+// handler. The faults of a broken program (SEGV, BUS, FPE, ILL) keep their
+// default, so that its core shows the fault. Call first thing in main, on
+// the main thread.
 void start_run(const char* tool);
 const char* tool_name();
+// The signals start_run takes, for the tests.
+std::vector<int> run_signals();
 
-// Prints "TOOL: MESSAGE" on standard error as one line.
+// Prints "TOOL: MESSAGE" on standard error as one line, every control
+// byte of it shown as \xNN (quorvex::shown), so that no text from outside
+// can end the line or cut it short.
 void say(const std::string& message);
 
-// A file name fit for a one-line message: control bytes as \xNN, as in
-// the OBJ messages.
+// A file name, word or value fit for a one-line message (quorvex::shown).
 std::string named(const std::string& path);
 
 // Blocks the run's signals on this thread while a temporary is made or
@@ -38,13 +46,19 @@ class signals_held {
     signals_held& operator=(const signals_held&) = delete;
 
   private:
-    sigset_t saved_;
+    alignas(8) unsigned char saved_[128];  // the thread's signal mask before
 };
 
-// Temporaries a signal removes: each kept path until forgotten. Safe on any
-// thread; the signal handler reads the list on the main thread only.
-size_t keep_temporary(const std::string& path);
+// Temporaries a signal removes: each kept name, relative to the open
+// folder `folder` (a descriptor; -100, the current folder, for a path),
+// until forgotten. A folder of temporaries is emptied and removed. Safe on
+// any thread; the signal handler reads the list on the main thread only.
+size_t keep_temporary(int folder, const std::string& name, bool is_folder = false);
 void forget_temporary(size_t slot);
+
+// Marks where standard output stands as a run begins to write to it, so
+// that a run cut short by the file size limit says how much went out.
+void note_stdout_start();
 
 // Starts a thread; false when it cannot be started (the caller then makes
 // do with fewer).

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <quorvex/error.h>
+#include <quorvex/files/bounded_read.h>
 #include <quorvex/shapes/shapes.h>
 
 namespace tools {
@@ -92,24 +93,6 @@ std::string number(float v) {
     return text;
 }
 
-std::string json_string(const std::string& s) {
-    std::string out = "\"";
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += char(c);
-        } else if (c < 0x20) {
-            char esc[8];
-            std::snprintf(esc, sizeof esc, "\\u%04x", c);
-            out += esc;
-        } else {
-            out += char(c);
-        }
-    }
-    return out + "\"";
-}
-
 std::string triple(const float v[3], const char* open, const char* close) {
     return open + number(v[0]) + ", " + number(v[1]) + ", " + number(v[2]) + close;
 }
@@ -153,7 +136,7 @@ shape_info examine_shape(const std::vector<uint8_t>& bytes) {
 }
 
 std::string info_text(const std::string& file, const shape_info& info) {
-    std::string out = "file          " + file + " (" + std::to_string(info.bytes) + " bytes)\n";
+    std::string out = "file          " + shown(file) + " (" + std::to_string(info.bytes) + " bytes)\n";
     if (info.has_counts)
         out += "counts        " + std::to_string(info.corners) + " corners, " + std::to_string(info.plates) + " plates\n";
     if (!info.well_formed)

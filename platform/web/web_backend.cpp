@@ -22,6 +22,7 @@
 #include "platform/headless/headless.h"
 #include "platform/input_latch.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "platform/web/web_platform.h"
 
 using namespace quorvex;
@@ -217,7 +218,7 @@ bool start_run(const char* script, int frames) {
         std::vector<headless::frame_input> lines;
         std::string error;
         if (!headless::parse_script(script ? script : "", lines, error)) {
-            std::fprintf(stderr, "quorvex: input script: %s\n", error.c_str());
+            platform::say("input script: " + error);
             return false;
         }
         headless::start(std::move(lines), frames, show_scripted);

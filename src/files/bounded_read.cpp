@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -106,19 +107,77 @@ bool line_input::next(std::string& line, bool& cut, std::string& error) {
     return any;
 }
 
+namespace {
+// The length of the well-formed UTF-8 sequence at `at` (1 to 4), or 0 when
+// the byte there starts none (overlong forms, surrogates and values past
+// U+10FFFF are not well-formed).
+size_t utf8_length(const std::string& text, size_t at, uint32_t& code) {
+    const auto byte = [&](size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) {
+        code = lead;
+        return 1;
+    }
+    size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    if (length == 0 || at + length > text.size()) return 0;
+    code = lead & (0x7f >> length);
+    for (size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xc0) != 0x80) return 0;
+        code = code << 6 | (byte(at + i) & 0x3f);
+    }
+    const uint32_t least[5] = {0, 0, 0x80, 0x800, 0x10000};
+    if (code < least[length] || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) return 0;
+    return length;
+}
+}  // namespace
+
 std::string shown(const std::string& text) {
     std::string out;
-    for (char ch : text) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (c < 0x20 || c == 0x7f) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", c);
-            out += escaped;
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        const size_t length = utf8_length(text, at, code);
+        if (length == 0 || code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0)) {
+            // Each byte of a control character, or one that is not UTF-8.
+            for (size_t i = 0; i < std::max<size_t>(length, 1); ++i) {
+                char escaped[8];
+                std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(text[at + i]));
+                out += escaped;
+            }
+            at += std::max<size_t>(length, 1);
         } else {
-            out += char(c);
+            out.append(text, at, length);
+            at += length;
         }
     }
     return out;
+}
+
+std::string json_string(const std::string& text) {
+    std::string out = "\"";
+    char escaped[8];
+    for (size_t at = 0; at < text.size();) {
+        uint32_t code = 0;
+        const size_t length = utf8_length(text, at, code);
+        if (length == 0) {
+            // A byte that is not UTF-8: the low surrogate U+DC80 + byte
+            // ("surrogateescape"), which nothing well-formed maps to.
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", 0xdc00 + static_cast<unsigned char>(text[at]));
+            out += escaped;
+            ++at;
+            continue;
+        }
+        if (code == '"' || code == '\\') {
+            out += '\\';
+            out += char(code);
+        } else if (code < 0x20 || code == 0x7f || (code >= 0x80 && code < 0xa0)) {
+            std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(code));
+            out += escaped;
+        } else {
+            out.append(text, at, length);
+        }
+        at += length;
+    }
+    return out + "\"";
 }
 
 }  // namespace quorvex

@@ -59,8 +59,18 @@ class line_input {
     size_t line_limit_, file_limit_;
 };
 
-// A byte string fit for a one-line message: control bytes shown as \xNN,
-// so that a NUL cannot cut the message short nor a newline split it.
+// A byte string fit for a one-line message: each byte of a control
+// character (C0, DEL, C1) and each byte that is not part of well-formed
+// UTF-8 shown as \xNN, so that a NUL cannot cut the message short, a
+// newline split it nor an escape sequence rewrite the terminal. Shown text
+// is shown unchanged again.
 std::string shown(const std::string& text);
+
+// A byte string as a JSON string, quotes included, always valid UTF-8:
+// '"' and '\\' escaped, control characters as \u00XX (C1 as \u0080 to
+// \u009f), and each byte that is not part of well-formed UTF-8 as the lone
+// low surrogate \udcXX, XX being the byte (U+DC80 to U+DCFF: Python's
+// "surrogateescape"), so that the bytes can be had back exactly.
+std::string json_string(const std::string& text);
 
 }  // namespace quorvex

@@ -6,9 +6,11 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -26,18 +28,55 @@ std::string folder_of(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::string name_in_folder(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The descriptor a name stands for: /dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N (or this process's own number); -1 for any other name.
+int descriptor_named(const std::string& path) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    std::string_view rest(path);
+    const std::string own = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (std::string_view prefix : {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+                                    std::string_view("/proc/thread-self/fd/"), std::string_view(own)}) {
+        if (!rest.starts_with(prefix)) continue;
+        rest.remove_prefix(prefix.size());
+        int fd = -1;
+        const auto [end, fault] = std::from_chars(rest.data(), rest.data() + rest.size(), fd);
+        return fault == std::errc() && end == rest.data() + rest.size() && fd >= 0 ? fd : -1;
+    }
+    return -1;
+}
+
 // What writing to a path means once its symlinks are followed.
 struct destination {
-    enum kind_t { new_file, regular, stream } kind = new_file;
+    enum kind_t { new_file, regular, stream, descriptor } kind = new_file;
     std::string target;  // the path with its last symlinks followed
     struct stat st {};   // of the target, when it exists
+    int fd = -1;         // for a descriptor: the open stream the name stands for
 };
 
 // Follows symlinks in the last component as open() would, so that a link
-// to a file (or to a name not made yet) names that file; errno on failure.
+// to a file (or to a name not made yet) names that file; a name that
+// stands for one of this process's open descriptors naming a pipe, socket
+// or terminal is that stream itself. errno on failure.
 bool resolve(const std::string& path, destination& out) {
     std::string current = path;
     for (int hops = 0;; ++hops) {
+        if (const int fd = descriptor_named(current); fd >= 0) {
+            struct stat st {};
+            if (fstat(fd, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+                out.kind = destination::descriptor;
+                out.target = current;
+                out.st = st;
+                out.fd = fd;
+                return true;
+            }
+        }
         struct stat st {};
         if (lstat(current.c_str(), &st) != 0) {
             if (errno != ENOENT) return false;
@@ -63,9 +102,22 @@ bool resolve(const std::string& path, destination& out) {
         const ssize_t got = readlink(current.c_str(), link.data(), link.size() - 1);
         if (got < 0) return false;
         const std::string text(link.data(), size_t(got));
+        // A descriptor's link that names no file ("pipe:[123]") ends here.
+        if (text.empty() || (text[0] != '/' && descriptor_named(current) >= 0)) {
+            errno = ENOENT;
+            return false;
+        }
         current = text[0] == '/' ? text : folder_of(current) + "/" + text;
     }
 }
+
+// A folder is held by a handle that needs no right to list it (a folder
+// of mode 0300 is still written), where the system has one.
+#ifdef O_PATH
+constexpr int folder_flags = O_PATH;
+#else
+constexpr int folder_flags = O_RDONLY;
+#endif
 
 mode_t umask_now() {
     const mode_t mask = umask(0);
@@ -94,20 +146,57 @@ int connect_socket(const std::string& path) {
     return fd;
 }
 
-// The checks that come before any byte is written: errno on refusal.
-// A file is replaced by a rename in its folder, so the folder must take one.
-bool may_write(const destination& d) {
-    if (d.kind != destination::new_file && faccessat(AT_FDCWD, d.target.c_str(), W_OK, AT_EACCESS) != 0) return false;
-    return d.kind == destination::stream ||
-           faccessat(AT_FDCWD, folder_of(d.target).c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+// The checks that come before any byte is written. A file is replaced by a
+// rename in its folder, so the folder must take one, and in a sticky
+// folder (/tmp) only the file's owner, the folder's owner or root may
+// rename over it. "" when the path may be written, else why not.
+std::string refusal(const destination& d, int folder) {
+    if (d.kind == destination::descriptor) return "";
+    if (d.kind != destination::new_file && faccessat(AT_FDCWD, d.target.c_str(), W_OK, AT_EACCESS) != 0)
+        return reason(errno);
+    if (d.kind == destination::stream) return "";
+    const std::string where = folder_of(d.target);
+    struct stat f {};
+    const int checked = folder >= 0 ? fstat(folder, &f) : stat(where.c_str(), &f);
+    if (checked != 0) return reason(errno);
+    if (faccessat(folder >= 0 ? folder : AT_FDCWD, folder >= 0 ? "." : where.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+        const int code = errno;
+        return reason(code) + (code == EACCES ? " (its folder " + where + " is not writable)" : "");
+    }
+    const uid_t me = geteuid();
+    if (d.kind == destination::regular && (f.st_mode & S_ISVTX) && me != 0 && me != d.st.st_uid && me != f.st_uid)
+        return reason(EPERM) + " (another user's file in the sticky folder " + where + ")";
+    return "";
+}
+
+// A short temporary name of our own in the open folder, made as mkstemp
+// makes one, so that any name the folder takes works.
+int make_temporary(int folder, std::string& name) {
+    static uint64_t state = uint64_t(getpid()) * 0x9e3779b97f4a7c15u ^ uint64_t(time(nullptr));
+    static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        state = (state ^ uint64_t(now.tv_nsec)) * 6364136223846793005u + 1442695040888963407u;
+        name = ".qv";
+        for (uint64_t bits = state >> 16, n = 0; n < 6; ++n, bits /= 62) name += letters[bits % 62];
+        const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
 
 output_file::~output_file() { abandon(); }
 
-bool output_file::failed(int code, std::string& error) {
-    error = reason(code);
+bool output_file::failed(int code, std::string& error) { return failed(reason(code), error); }
+
+bool output_file::failed(const std::string& why, std::string& error) {
+    error = why;
+    // A stream cannot be taken back: say how much of it went out.
+    if (stream_ && written_ > 0) error += " (after " + std::to_string(written_) + " bytes)";
     set_error(path_, error);
     abandon();
     return false;
@@ -116,7 +205,8 @@ bool output_file::failed(int code, std::string& error) {
 bool output_file::open(const std::string& path, std::string& error) {
     abandon();
     path_ = path;
-    written_ = handed_ = 0;
+    written_ = handed_ = writes_ = 0;
+    stream_ = false;
     if (path == "-") {
         fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
         if (fd_ < 0) return failed(errno, error);
@@ -125,10 +215,15 @@ bool output_file::open(const std::string& path, std::string& error) {
     }
     destination d;
     if (!resolve(path, d)) return failed(errno, error);
+    if (d.kind == destination::descriptor) {
+        fd_ = fcntl(d.fd, F_DUPFD_CLOEXEC, 0);
+        if (fd_ < 0) return failed(errno, error);
+        stream_ = true;
+        return true;
+    }
     // Like cp: a file without write permission is refused (root may write it).
-    if (d.kind != destination::new_file && !may_write(d)) return failed(errno, error);
-
     if (d.kind == destination::stream) {
+        if (std::string why = refusal(d, -1); !why.empty()) return failed(why, error);
         fd_ = ::open(d.target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
         if (fd_ < 0 && errno == ENXIO && S_ISSOCK(d.st.st_mode)) fd_ = connect_socket(d.target);
         if (fd_ < 0) return failed(errno, error);
@@ -136,15 +231,17 @@ bool output_file::open(const std::string& path, std::string& error) {
         return true;
     }
 
-    // A short temporary name, so that any name the folder takes works.
-    std::string temp = folder_of(d.target) + "/.qvXXXXXX";
-    std::vector<char> name(temp.begin(), temp.end());
-    name.push_back('\0');
-    fd_ = mkostemp(name.data(), O_CLOEXEC);
+    // The folder is held open from here on: the temporary is made, renamed
+    // and removed relative to it, wherever the folder is moved meanwhile.
+    folder_path_ = folder_of(d.target);
+    folder_ = ::open(folder_path_.c_str(), folder_flags | O_DIRECTORY | O_CLOEXEC);
+    if (folder_ < 0) return failed(errno, error);
+    if (std::string why = refusal(d, folder_); !why.empty()) return failed(why, error);
+    std::string temp;
+    fd_ = make_temporary(folder_, temp);
     if (fd_ < 0) return failed(errno, error);
-    temp_ = name.data();
-    target_ = d.target;
-    stream_ = false;
+    temp_ = temp;
+    target_ = name_in_folder(d.target);
     if (d.kind == destination::regular) {
         if (geteuid() == 0 && fchown(fd_, d.st.st_uid, d.st.st_gid) != 0) {
             // Keeping the owner is a courtesy; the file is still written.
@@ -153,6 +250,15 @@ bool output_file::open(const std::string& path, std::string& error) {
     } else if (fchmod(fd_, 0666 & ~umask_now()) != 0) {
         return failed(errno, error);
     }
+    return true;
+}
+
+bool output_file::folder_in_place(std::string& error) {
+    struct stat held {}, named {};
+    if (fstat(folder_, &held) != 0) return failed(errno, error);
+    if (held.st_nlink == 0 || stat(folder_path_.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
+        named.st_ino != held.st_ino)
+        return failed(reason(ENOENT) + " (its folder " + folder_path_ + " was moved or removed during the run)", error);
     return true;
 }
 
@@ -170,14 +276,17 @@ bool output_file::write(const void* bytes, size_t size, std::string& error) {
         size -= size_t(done);
         written_ += uint64_t(done);
     }
+    if (stream_) return true;
+    if (written_ - handed_ >= handing_bytes) {
 #ifdef __linux__
-    // A long file is handed to the disk as it grows, not all at the sync
-    // of commit, so that the writer need not wait there for all of it.
-    if (!stream_ && written_ - handed_ >= handing_bytes) {
+        // A long file is handed to the disk as it grows, not all at the sync
+        // of commit, so that the writer need not wait there for all of it.
         sync_file_range(fd_, off_t(handed_), off_t(written_ - handed_), SYNC_FILE_RANGE_WRITE);
+#endif
         handed_ = written_;
     }
-#endif
+    // A folder moved away meanwhile ends the run soon, not at its end.
+    if (++writes_ % folder_check_writes == 0 && !folder_in_place(error)) return false;
     return true;
 }
 
@@ -195,22 +304,27 @@ bool output_file::finish(std::string& error) {
 
 bool output_file::place(std::string& error) {
     if (stream_ || temp_.empty()) return true;
-    if (rename(temp_.c_str(), target_.c_str()) != 0) return failed(errno, error);
+    if (!folder_in_place(error)) return false;
+    if (renameat(folder_, temp_.c_str(), folder_, target_.c_str()) != 0) return failed(errno, error);
     temp_.clear();
     // The rename itself lasts once the folder is synced.
-    const int folder = ::open(folder_of(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder >= 0) {
-        fsync(folder);
-        close(folder);
+    const int synced = openat(folder_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (synced >= 0) {
+        fsync(synced);
+        close(synced);
     }
+    close(folder_);
+    folder_ = -1;
     return true;
 }
 
 void output_file::abandon() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) unlink(temp_.c_str());
+    if (!temp_.empty()) unlinkat(folder_, temp_.c_str(), 0);
     temp_.clear();
+    if (folder_ >= 0) close(folder_);
+    folder_ = -1;
 }
 
 bool write_output(const std::string& path, const uint8_t* bytes, size_t size, std::string& error) {
@@ -221,11 +335,12 @@ bool write_output(const std::string& path, const uint8_t* bytes, size_t size, st
 bool check_output(const std::string& path, std::string& error) {
     if (path == "-") return true;
     destination d;
-    if (!resolve(path, d) || !may_write(d)) {
+    if (!resolve(path, d)) {
         error = reason(errno);
         return false;
     }
-    return true;
+    error = refusal(d, -1);
+    return error.empty();
 }
 
 }  // namespace quorvex

@@ -5,7 +5,14 @@
 // it only once complete, flushed and synced; a symlink is followed, so the
 // file it points at is replaced and the link stays. The replaced file keeps
 // its permission bits (and, for root, its owner). A file the user may not
-// write is refused as cp refuses it; a folder is refused.
+// write is refused as cp refuses it, and so is one the user may not
+// replace (another user's, in a sticky folder), before anything is
+// written; a folder is refused. A name that stands for an open descriptor
+// (/dev/stdout, /dev/fd/N, /proc/self/fd/N) naming a pipe, socket or
+// terminal is written in place, as "-" is. The output's folder is held
+// open while it is written: the temporary is made, renamed and removed
+// within it, and a folder moved or removed meanwhile fails the output,
+// saying so, with nothing left behind.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -37,19 +44,30 @@ class output_file {
 
     bool is_open() const { return fd_ >= 0; }
     bool is_stream() const { return stream_; }
-    // The temporary being written, or "" (a stream, or none).
+    // The temporary being written, a name within the open folder(), or ""
+    // (a stream, or none).
     const std::string& temporary() const { return temp_; }
+    int folder() const { return folder_; }
+    // Bytes written so far.
+    uint64_t written() const { return written_; }
 
   private:
     bool failed(int code, std::string& error);
+    bool failed(const std::string& why, std::string& error);
+    // False, having failed, when the folder is no longer at its path.
+    bool folder_in_place(std::string& error);
 
     static constexpr uint64_t handing_bytes = uint64_t(8) << 20;
+    static constexpr uint64_t folder_check_writes = 64;
+    uint64_t writes_ = 0;
     int fd_ = -1;
     bool stream_ = false;
     uint64_t written_ = 0, handed_ = 0;  // bytes written, and those handed to the disk
-    std::string path_;    // as given to open
-    std::string target_;  // the file a temporary replaces
-    std::string temp_;
+    std::string path_;         // as given to open
+    int folder_ = -1;          // the target's folder, held open
+    std::string folder_path_;  // its path when opened
+    std::string target_;       // the name a temporary replaces, in the folder
+    std::string temp_;         // the temporary's name, in the folder
 };
 
 // The whole output at once, by the rules above.

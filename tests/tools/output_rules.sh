@@ -39,7 +39,7 @@ writers=(
   "library writer|file|$as_built $fixtures/SPHERE2.S3D $fixtures/basics.plt OUT 0 0 0"
 )
 # Path kinds and what must hold after the run (checked by check_KIND).
-kinds=(chr-full chr-null fifo symlink dangling read-only private owned taken-names folder long-name dash)
+kinds=(chr-full chr-null fifo symlink dangling read-only private owned taken-names folder long-name dash locked-folder)
 
 failures=0
 cases=0
@@ -65,6 +65,7 @@ make_private() { echo old > "$1"; chmod 600 "$1"; }
 make_owned() { echo old > "$1"; chown nobody "$1"; }
 make_taken-names() { for n in $(seq 0 99); do echo taken > "$1.tmp$n"; done; }
 make_folder() { mkdir "$1"; }
+make_locked-folder() { echo old > "$1"; chmod 666 "$1"; chmod 555 "$(dirname "$1")"; }
 make_long-name() { :; }
 make_dash() { :; }
 
@@ -104,6 +105,15 @@ check_private() { ok; ! is_old "$path" || fail "not written"; [ "$(stat -c %a "$
 check_owned() { ok; ! is_old "$path" || fail "not written"; [ "$(stat -c %U "$path")" = nobody ] || fail "the owner became $(stat -c %U "$path")"; }
 check_taken-names() { ok; [ -s "$path" ] || fail "nothing written"; [ "$(cat "$path.tmp99")" = taken ] || fail "a taken name changed"; }
 check_folder() { refused "Is a directory"; [ -d "$path" ] || fail "no longer a folder"; }
+check_locked-folder() {
+  if [ "$(id -u)" -eq 0 ]; then
+    ok
+  else
+    refused "Permission denied (its folder"
+    is_old "$path" || fail "the file changed"
+  fi
+  chmod 755 "$(dirname "$path")"
+}
 check_long-name() { ok; [ -s "$path" ] || fail "nothing written"; }
 check_dash() { ok; [ -s "$case_dir/stdout" ] || fail "nothing on standard output"; }
 
@@ -120,6 +130,7 @@ run_table() {
       case $kind in
         long-name) path=$case_dir/$(printf 'n%.0s' $(seq 251)).out ;;
         dash) path=- ;;
+        locked-folder) mkdir "$case_dir/locked" && path=$case_dir/locked/out ;;
         *) path=$case_dir/out ;;
       esac
       out=$path
@@ -140,8 +151,96 @@ run_table() {
   done
 }
 
+# Names that stand for an open descriptor, naming a pipe, a socket or a
+# terminal: written in place, as "-" is, by every writer of one file.
+# Another user's file in a sticky folder (as /tmp is), which only its
+# owner may replace: refused before any work (a long GIF fails at once),
+# saying why. Root makes the folder and the file, nobody runs the writers.
+sticky_folder() {
+  [ "$(id -u)" -eq 0 ] && id nobody > /dev/null 2>&1 &&
+    setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups true 2> /dev/null || return 0
+  as=nobody
+  for entry in "${writers[@]}" "record --gif, long|file|$record --frames 20000 --gif OUT"; do
+    IFS='|' read -r writer place command <<< "$entry"
+    kind=sticky
+    cases=$((cases + 1))
+    case_dir=$(mktemp -d "$PWD/case.XXXXXX")
+    cp "$fixtures/SPHERE2.S3D" "$fixtures/basics.plt" "$case_dir/"
+    chmod 1777 "$case_dir"
+    out=$case_dir/out path=$out
+    if [ "${place%% *}" = folder ]; then
+      out=$case_dir/dir
+      mkdir "$out" && chmod 1777 "$out"
+      path=$out/${place#folder }
+    fi
+    echo old > "$path" && chmod 666 "$path"
+    start=$SECONDS
+    (cd "$case_dir" && timeout 120 setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups \
+      ${command/OUT/$out}) > /dev/null 2> "$case_dir/stderr"
+    status=$?
+    refused "Operation not permitted (another user's file in the sticky folder"
+    is_old "$path" || fail "the file changed"
+    [ $((SECONDS - start)) -lt 3 ] || fail "took $((SECONDS - start)) s to refuse"
+    [ -z "$(find "$case_dir" -name '.qv*')" ] || fail "a temporary was left behind"
+    rm -rf "$case_dir"
+  done
+}
+
+stream_names() {
+  as=$(id -un)
+  for entry in "${writers[@]}"; do
+    IFS='|' read -r writer place command <<< "$entry"
+    [ "$place" = file ] || continue
+    for kind in /dev/stdout /proc/self/fd/1 /dev/fd/1 socket terminal; do
+      cases=$((cases + 1))
+      case_dir=$(mktemp -d "$PWD/case.XXXXXX")
+      cp "$fixtures/SPHERE2.S3D" "$fixtures/basics.plt" "$case_dir/"
+      case $kind in
+        socket | terminal)
+          # Python hands the tool a socket or a terminal as descriptor N and
+          # counts what comes through it.
+          (cd "$case_dir" && timeout 120 python3 -c '
+import os, pty, socket, subprocess, sys
+kind, command = sys.argv[1], sys.argv[2:]
+if kind == "socket":
+    ours, theirs = socket.socketpair()
+    mine, given = ours.fileno(), theirs.fileno()
+else:
+    mine, given = pty.openpty()
+    import tty; tty.setraw(given)
+command = [word.replace("/dev/fd/N", "/dev/fd/%d" % given) for word in command]
+run = subprocess.Popen(command, pass_fds=[given], stdin=subprocess.DEVNULL,
+                       stdout=subprocess.DEVNULL, stderr=open("stderr", "w"))
+os.close(given)
+count = 0
+while True:
+    try:
+        got = os.read(mine, 65536)
+    except OSError:
+        break
+    if not got:
+        break
+    count += len(got)
+sys.exit(run.wait() or (0 if count > 0 else 99))' "$kind" ${command/OUT//dev/fd/N})
+          status=$?
+          ;;
+        *)
+          (cd "$case_dir" && timeout 120 ${command/OUT/$kind} 2> stderr | wc -c > count)
+          status=${PIPESTATUS[0]}
+          [ "$(cat "$case_dir/count")" -gt 0 ] || fail "nothing came through the pipe"
+          ;;
+      esac
+      ok
+      [ -z "$(find "$case_dir" -name '.qv*')" ] || fail "a temporary was left behind"
+      rm -rf "$case_dir"
+    done
+  done
+}
+
 cd "$work"
 run_table
+stream_names
+sticky_folder
 # As root, the same table once more as a user without root's rights.
 again_as_nobody "$self" "$s3d" "$record" "$makedata" "$as_built"
 

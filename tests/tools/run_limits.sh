@@ -96,6 +96,35 @@ for entry in "${formats[@]}"; do
   done
 done
 
+# 1b. Every other signal whose default ends the process, one run each, the
+# formats taken in turn: the temporaries removed, the old output kept, the
+# status of the signal (no core file is made). Without the tmpfs, only
+# the formats that write little, so that each run lasts.
+others=(QUIT TRAP ABRT USR1 USR2 ALRM XCPU VTALRM PROF SYS IO PWR STKFLT RTMIN RTMIN+3 RTMAX)
+rotation=("${formats[@]}")
+[ "$frames" = 3000 ] && rotation=("${formats[@]:1}")
+turn=0
+for sig in "${others[@]}"; do
+  kill -l "$sig" > /dev/null 2>&1 || { notes+=("SIG$sig: no such signal here"); continue; }
+  entry=${rotation[$((turn++ % ${#rotation[@]}))]}
+  new_case "signal $sig, ${entry%%|*}" "$signals"
+  prepare "$entry"
+  (cd "$case_dir" && ulimit -c 0 && exec "$record" --frames 2000000000 $command) > /dev/null 2> "$err" &
+  pid=$!
+  sleep "0.$(printf %02d $((RANDOM % 20 + 20)))"
+  kill -s "$sig" "$pid" 2> /dev/null
+  wait "$pid"
+  status=$?
+  if [ "$status" -eq 0 ]; then
+    notes+=("$name: the run ended before the signal")
+  else
+    [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not $((128 + $(kill -l "$sig")))"
+    is_old "$old"
+  fi
+  leftovers
+  rm -rf "$case_dir"
+done
+
 # 2. ulimit -f: SIGXFSZ ends the run with one line, nothing left behind.
 # --png and --gif pictures at scale 16 are over 8 KiB from the first frame.
 for entry in "${formats[@]}"; do
@@ -111,6 +140,15 @@ for entry in "${formats[@]}"; do
   leftovers
   rm -rf "$case_dir"
 done
+# To standard output (a file), what went out cannot be taken back: the
+# line says how much.
+new_case "ulimit -f, --raw to standard output" "$work"
+(cd "$case_dir" && ulimit -f 100 && exec "$record" --frames 50 --raw - > out) 2> "$err"
+status=$?
+[ "$status" -eq 153 ] || fail "exit status $status, not 153"
+one_line
+has "$(stat -c %s "$case_dir/out") bytes had gone to standard output"
+rm -rf "$case_dir"
 new_case "ulimit -f, s3d render" "$work"
 echo old > "$case_dir/out.png"
 (cd "$case_dir" && ulimit -f 16 && exec "$s3d" render SPHERE2.S3D -o out.png --scale 16) 2> "$err"
@@ -233,6 +271,32 @@ for limit in "${limits[@]}"; do
     status=$?
     [ "$status" -le 1 ] || fail "exit status $status, not 0 or 1"
     [ "$status" -eq 0 ] || one_line
+    leftovers
+    rm -rf "$case_dir"
+  done
+done
+
+# 6. The output's folder moved or removed while the run writes: the run
+# fails saying so, at once for a long output, and leaves nothing behind in
+# the folder wherever it went.
+for entry in "${formats[@]:0:2}"; do
+  for change in moved removed; do
+    new_case "folder $change, ${entry%%|*}" "$signals"
+    mkdir "$case_dir/into"
+    IFS='|' read -r format option kept <<< "$entry"
+    [ "$format" = png ] && mkdir "$case_dir/into/out"
+    command=${option/OUT/into/out}
+    (cd "$case_dir" && exec "$record" --frames 2000000000 $command) > /dev/null 2> "$err" &
+    pid=$!
+    sleep 0.3
+    if [ "$change" = moved ]; then mv "$case_dir/into" "$case_dir/away"; else rm -rf "$case_dir/into"; fi
+    start=$SECONDS
+    wait "$pid"
+    status=$?
+    [ "$status" -eq 1 ] || fail "exit status $status, not 1"
+    one_line
+    has "was moved or removed during the run"
+    [ $((SECONDS - start)) -lt 30 ] || fail "took $((SECONDS - start)) s to stop"
     leftovers
     rm -rf "$case_dir"
   done

@@ -25,6 +25,14 @@ touch plain-file
 # Names with a newline in them: a cut-short shape, and no file at all.
 export odd=odd$'\n'name.s3d none=no$'\n'input
 head -c 100 SPHERE2.S3D > "$odd"
+# A cut-short shape whose name would forge a line of the description, a
+# well-formed one whose name is not UTF-8, words and values that hold a
+# line end, and a script that holds a NUL.
+export forged=forged$'\n''well-formed   yes' not_utf8=$'bad\xff\xfe\xc0\xafname.s3d'
+export value=2$'\n'3 option=--x$'\n'y setting=2$'\n''quorvex: forged'
+head -c 100 SPHERE2.S3D > "$forged"
+cp SPHERE2.S3D "$not_utf8"
+printf '0 0 0 x\0y\n' > nul.txt
 
 fail() {
   failures=$((failures + 1))
@@ -58,6 +66,12 @@ rows=(
   '0||quorvex-makedata out-folder'
   '1|quorvex-makedata: no: no such folder|quorvex-makedata no'
   '2|quorvex-makedata: expected 1 folder, got 0|quorvex-makedata'
+  '1|s3d info: -x.s3d: cannot read file|s3d info -- -x.s3d'
+  '0||s3d info -- SPHERE2.S3D'
+  '0||quorvex-makedata -- out-folder'
+  '2|quorvex-record: unexpected argument "--raw"|quorvex-record --frames 2 -- --raw out.raw'
+  '2|quorvex-record: --raw needs 1 value|quorvex-record --frames 2 --raw --'
+  '2|s3d render: -o needs 1 value|s3d render SPHERE2.S3D -o --'
 )
 # A read-only file system, as root: a failure while running, status 1.
 if [ "$(id -u)" -eq 0 ] && mount -t tmpfs -o size=64k,ro tmpfs locked-fs 2> /dev/null; then
@@ -117,6 +131,12 @@ messages=(
   '2|s3d render: --angles: "-1e400" is out of range|s3d render SPHERE2.S3D -o out.png --angles 0 -1e400 0'
   '2|s3d sphere: --rings: "99999999999999999999" is out of range|s3d sphere out.s3d --rings 99999999999999999999'
   '2|s3d sphere: --rings: "2.5" is not a whole number|s3d sphere out.s3d --rings 2.5'
+  '2|s3d render: --scale: "2\x0A3" is not a whole number|s3d render SPHERE2.S3D -o out.png --scale "$value"'
+  '2|s3d info: unknown option "--x\x0Ay"|s3d info SPHERE2.S3D "$option"'
+  '2|quorvex-record: unexpected argument "--x\x0Ay"|quorvex-record --frames 2 --raw out.raw -- "$option"'
+  '1|quorvex-record: nul.txt: line 1: unexpected "x\x00y"|quorvex-record --frames 2 --input nul.txt --raw out.raw'
+  '0|quorvex: QUORVEX_THREADS=2\x0Aquorvex: forged is not|QUORVEX_THREADS="$setting" quorvex-record --frames 2 --raw out.raw'
+  '1|s3d info: forged\x0Awell-formed   yes: byte 100|s3d info "$forged"'
 )
 for row in "${messages[@]}"; do
   IFS='|' read -r want text command <<< "$row"
@@ -125,6 +145,27 @@ for row in "${messages[@]}"; do
   bash -c "$command" > /dev/null 2> "$err"
   status=$?
   check "$want" 1 "$text"
+done
+
+# 4. Standard output: a name cannot forge a line of the description, and
+# --json is valid UTF-8 that gives the name back byte for byte (bytes that
+# are not UTF-8 as \udcXX, Python's "surrogateescape").
+name="s3d info, a name holding a line end"
+cases=$((cases + 1))
+s3d info "$forged" > description 2> "$err"
+[ "$(grep -c '^well-formed' description)" -eq 1 ] && grep -q '^well-formed   no' description ||
+  fail "the name forged a line: $(cat description)"
+[ "$(wc -l < description)" -eq 3 ] || fail "$(wc -l < description) lines, not 3"
+for file in "$not_utf8" "$forged"; do
+  name="s3d info --json, the name $(printf %q "$file")"
+  cases=$((cases + 1))
+  s3d info --json "$file" > description.json 2> "$err"
+  python3 -c '
+import json, os, sys
+text = open(sys.argv[1], "rb").read().decode("utf-8")  # strict: valid UTF-8 or an error
+name = json.loads(text)["file"].encode("utf-8", "surrogateescape")
+sys.exit(0 if name == os.fsencode(sys.argv[2]) else 1)' description.json "$file" ||
+    fail "not valid UTF-8 JSON giving the name back: $(cat -v description.json)"
 done
 
 if [ "$failures" -ne 0 ]; then
