@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
+#include "app/inside.h"
 #include "app/split_frame.h"
 #include "app/thread_count.h"
 #include <quorvex/colour/palclass.h>
@@ -17,6 +19,7 @@
 #include "platform/platform.h"
 #include "app/services.h"
 #include <quorvex/render/buffers.h>
+#include <quorvex/render/observe.h>
 #include <quorvex/render/plate.h>
 #include <quorvex/shapes/shapes.h>
 
@@ -178,7 +181,11 @@ void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
 
     demo.ang = advance_spin(demo.ang, angi);
 
+    // Observed (app/inside.h), the frame is drawn on this thread alone and
+    // each ball's plates are told apart by its index.
+    const bool observed = looking && current_observer == &looking->observer;
     auto step = [&demo, draw](int n) {
+        if (frame_observer* seen = current_observer) seen->set_ball(static_cast<int16_t>(n));
         step_ball(demo.shape[n], demo.gravity, demo.ang, draw);
         demo.shading[n] = shading_range;
     };
@@ -186,7 +193,15 @@ void run_frame(demo_state& demo, const mouse_input& mouse, shape_drawer draw) {
     share_out(demo.split, demo.numtodraw, step);
     demo.balls_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - balls_start).count();
 
+    if (observed) frame_observed();
     update_screen();
+    if (observed && looking->showing_view) {
+        std::memcpy(mcgamem, looking->picture.pixels.data(), screen_bytes);
+        looking->picture.colours.apply();
+        looking->view_colours_up = true;
+    } else if (!looking || !looking->showing_view) {
+        lit_colours_back();
+    }
     platform::present();
 }
 
@@ -233,6 +248,7 @@ int8_t quorvex() {
     while (mousediff.length() != 0.0f);
 
     if (memgood) {
+        number_balls(demo);
         start_demo(demo, light_direction);
         initmouse();
 
@@ -241,7 +257,10 @@ int8_t quorvex() {
             while (counter() == count) waittick();
             count = counter();
             if (threads.now() > 1 && !split) split = std::make_unique<split_frame>(threads.now());
-            demo.split = threads.now() > 1 ? split.get() : nullptr;
+            const bool observed = observe_this_frame();
+            demo.split = threads.now() > 1 && !observed ? split.get() : nullptr;
+            if (observed) looking->observer.clear();
+            bind_observer watched(observed ? &looking->observer : nullptr);
             run_frame(demo, read_mouse());
             threads.drawn(demo.balls_seconds);
         }

@@ -11,6 +11,8 @@
 #include <quorvex/render/plate.h>
 #include <quorvex/render/polygon.h>
 #include <quorvex/render/scene.h>
+#include <quorvex/render/observe.h>
+#include <quorvex/render/views.h>
 #include <quorvex/render/target.h>
 #include <quorvex/render/plain/plain.h>
 #include <quorvex/machine/adapter.h>

@@ -12,6 +12,7 @@ namespace plain {
 
 // 32-bit steppers, exactly the 16-bit arithmetic for coordinates below 2^13.
 void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t z2, uint8_t colour) {
+    observed_call seen(colour, true);
     if (drawn_area) note_drawn_box(x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, y1 < y2 ? y1 : y2, y1 < y2 ? y2 : y1);
     int32_t deltax = x2 - x1, deltay = y2 - y1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;

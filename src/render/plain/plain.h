@@ -6,6 +6,8 @@
 // shapetype::draw, whose public names go to whichever renderer was built.
 #pragma once
 #include <cstdint>
+#include <utility>
+#include <vector>
 #include <quorvex/geometry/geoclass.h>
 #include <quorvex/shapes/shapes.h>
 
@@ -37,6 +39,14 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape, polygon_fil
 // shapetype::draw: sorts the plates nearest first and draws them at the
 // shape's position seen in perspective.
 void draw_shape(shapetype& shape, polygon_filler fill = polygon3d);
+
+// While observed (render/observe.h): each plate's pointer array with its
+// number, sorted by address (frame_observer::numbers_of), and drawplates
+// that tells the observer each plate's number before drawing it.
+using plate_numbers = std::vector<std::pair<pointtype<float>**, int32_t>>;
+int32_t plate_number(const plate_numbers& numbers, pointtype<float>** corner);  // -1 when not there
+void drawplates_numbered(pointtype<int16_t> position, const shapetype& shape, const plate_numbers& numbers,
+                         polygon_filler fill = polygon3d);
 
 }  // namespace plain
 

@@ -1,9 +1,12 @@
 // One plate on the screen, the plain way: its shade from the light, its
 // corners seen in perspective, then the polygon filler.
+#include <algorithm>
 #include <cstdint>
 #include <new>
 #include <vector>
+#include <quorvex/render/observe.h>
 #include <quorvex/render/plain/plain.h>
+#include <quorvex/render/plain/plot.h>
 #include <quorvex/render/perspective.h>
 #include <quorvex/render/plate.h>
 #include <quorvex/render/scene.h>
@@ -53,6 +56,7 @@ bool in_range(const pointtype<int16_t>& position, const platetype& plate, int16_
 }  // namespace
 
 void drawplate(pointtype<int16_t> position, platetype plate, polygon_filler fill) {
+    observed_call seen(plate.colour, plate.numcorners >= 3 && plate.corner);
     if (plate.numcorners < 3 || !plate.corner) return;  // no area to fill
 
     // Screen corners; the storage outlives the call so no plate allocates.
@@ -85,11 +89,35 @@ void drawplate(pointtype<int16_t> position, platetype plate, polygon_filler fill
                           trunc_int16(double(position.y) + double(c.y) * double(ratio)),
                           trunc_int16(double(position.z) + double(c.z)));
     }
+    if (frame_observer* record = seen.opened()) {
+        record->set_colour(colour);
+        record->set_screen_corners(drawpoint.data(), plate.numcorners);
+    }
     fill(drawpoint.data(), static_cast<int16_t>(plate.numcorners), colour);
 }
 
 void drawplates(pointtype<int16_t> position, const shapetype& shape, polygon_filler fill) {
+    if (frame_observer* seen = current_observer) {
+        thread_local plate_numbers numbers;
+        seen->numbers_of(shape, numbers);
+        drawplates_numbered(position, shape, numbers, fill);
+        return;
+    }
     for (int16_t m = 0; m < shape.numplates; ++m) plain::drawplate(position, shape.plate[m], fill);
+}
+
+int32_t plate_number(const plate_numbers& numbers, pointtype<float>** corner) {
+    auto known = std::lower_bound(numbers.begin(), numbers.end(), corner,
+                                  [](const auto& entry, pointtype<float>** key) { return entry.first < key; });
+    return known != numbers.end() && known->first == corner ? known->second : -1;
+}
+
+void drawplates_numbered(pointtype<int16_t> position, const shapetype& shape, const plate_numbers& numbers,
+                         polygon_filler fill) {
+    for (int16_t m = 0; m < shape.numplates; ++m) {
+        if (current_observer) current_observer->number_next(plate_number(numbers, shape.plate[m].corner));
+        plain::drawplate(position, shape.plate[m], fill);
+    }
 }
 
 }  // namespace plain

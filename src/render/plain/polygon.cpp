@@ -88,6 +88,7 @@ struct walker {
 // A span is a one-row line: the column moves one pixel each step and the
 // depth follows by its own error term, whose limit is the span's width.
 void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8_t colour) {
+    observed_call seen(colour, true);
     if (drawy < 0 || drawy > screen_height - 1) return;
     if (drawn_area) note_drawn_box(x1 < x2 ? x1 : x2, x1 < x2 ? x2 : x1, drawy, drawy);
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
@@ -107,7 +108,9 @@ void XZline(int16_t x1, int16_t z1, int16_t x2, int16_t z2, int16_t drawy, uint8
 
 void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colour) {
     bool done = false;
+    observed_call seen(colour, numpoints >= 3);
     if (numpoints < 3) return;  // no area
+    if (frame_observer* record = seen.opened()) record->set_screen_corners(point, static_cast<uint16_t>(numpoints));
 
     // Both walkers start at the topmost corner (the first of equals).
     int32_t minpoint = 0;
