@@ -8,6 +8,7 @@
 #include <system_error>
 #include <string>
 #include <vector>
+#include "app/inside.h"
 #include "app/quorvex.h"
 #include <quorvex/files/bounded_read.h>
 #include <quorvex/files/output_file.h>
@@ -16,6 +17,9 @@
 #include "platform/headless/headless.h"
 #include "recording.h"
 #include "run.h"
+#include "why.h"
+#include <quorvex/render/buffers.h>
+#include <quorvex/render/views.h>
 
 using namespace quorvex;
 using namespace tools;
@@ -34,11 +38,21 @@ std::string usage() {
         lines += head + std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') + help + "\n";
     }
     return "usage: quorvex-record --frames N [--input FILE] (" + formats + ") [--scale N]\n"
+           "                      [--view NAME | --build-up N] [--why X,Y [--json]]\n"
            "Runs the demo without a window. SPHERE2.S3D and basics.plt are looked for in the\n"
            "current folder, then in $QUORVEX_DATA, then in the installed data folder.\n"
            "  --frames N    stop after N frames, 0 to 2147483647 (a key is pressed then)\n"
            "  --input FILE  one line per frame: \"BUTTONS DX DY\", or \"key\" to press a key\n" +
-           lines + "  --scale N     pictures N times 320x240 (1 to 16, default 1; not --raw)\n";
+           lines + "  --scale N     pictures N times 320x240 (1 to 16, default 1; not --raw)\n"
+           "  --view NAME   every frame as a picture of how it was made, in its own colours:\n"
+           "                " + view_names() + "\n"
+           "  --build-up N  instead of the frames, the last frame as it is drawn: one picture\n"
+           "                every N plates, in drawing order, the last one the whole frame\n"
+           "  --why X,Y     print every plate depth-tested at pixel (X, Y) of the last frame\n"
+           "                (frame N), in order: ball (0 to 15, the demo's order), plate (its\n"
+           "                place in the shape file), colour, depth, the depth it met, won\n"
+           "                or lost; with no format given nothing else is written\n"
+           "  --json        with --why: one JSON object instead of the text\n";
 }
 
 // "a", "a and b", "a, b and c".
@@ -88,7 +102,8 @@ colour_table uploaded_colours() {
 }
 
 int record(int argc, char** argv) {
-    std::vector<known_option> known = {{"--frames", 1}, {"--input", 1}, {"--scale", 1}};
+    std::vector<known_option> known = {{"--frames", 1},   {"--input", 1}, {"--scale", 1}, {"--view", 1},
+                                       {"--build-up", 1}, {"--why", 1},   {"--json", 0}};
     for (const recording_format& f : recording_formats()) known.push_back({f.option, 1});
     command_line line;
     const std::string refused = parse_command_line(argc, argv, 1, known, 0, "argument", line);
@@ -109,18 +124,47 @@ int record(int argc, char** argv) {
         (f.pictures ? scaled : unscaled).push_back(f.option);
         if (line.has(f.option)) ++given, format = &f;
     }
-    if (given != 1)
+    if (given > 1 || (given == 0 && !line.has("--why")))
         return fail_usage("give exactly one of " + listed(all));
-    if (line.has("--scale") && !format->pictures)
+    if (line.has("--scale") && (!format || !format->pictures))
         return fail_usage("--scale applies to " + listed(scaled) + ", not to " + listed(unscaled));
-    const std::unique_ptr<recording> out = format->make(line.value(format->option));
+
+    // Looking inside: the frames that need it are drawn observed.
+    inside_look look;
+    view_kind view{};
+    long build_up = 0;
+    int why_x = -1, why_y = -1;
+    if (line.has("--view") && !view_from_name(line.value("--view"), view))
+        return fail_usage("--view: \"" + named(line.value("--view")) + "\" is not a view (" + view_names() + ")");
+    if (std::string r = whole_number(line, "--build-up", 1, 2147483647, build_up); !r.empty()) return fail_usage(r);
+    if (line.has("--build-up") && line.has("--view")) return fail_usage("--build-up draws the lit frame: give no --view");
+    if (line.has("--build-up") && !format) return fail_usage("--build-up needs one of " + listed(all));
+    if (line.has("--why"))
+        if (std::string r = pixel_from_text(line.value("--why"), why_x, why_y); !r.empty())
+            return fail_usage("--why: " + r);
+    if (line.has("--json") && !line.has("--why")) return fail_usage("--json goes with --why");
+    const bool inside = line.has("--view") || line.has("--build-up") || line.has("--why");
+    if (inside && frames == 0) return fail_usage("--view, --build-up and --why need a frame: --frames 1 or more");
+    if (inside) {
+        look.showing_view = line.has("--view");
+        look.view = view;
+        if (!line.has("--view")) look.observe_frame = [frames](long f) { return f == frames - 1; };
+        if (line.has("--why")) look.observer.watch(why_x, why_y);
+        looking = &look;
+    }
+    struct not_looking {
+        ~not_looking() { looking = nullptr; }
+    } done_looking;
+
+    const std::unique_ptr<recording> out = format ? format->make(line.value(format->option)) : nullptr;
 
     // Nothing the run reads may be written: the script, and the demo's
     // data files where it will find them.
     const std::string shape_path = data_file(shape_file_name), palette_path = data_file(palette_file_name);
     std::string error;
-    if (!out->check(error)) return fail(error);
-    if (std::string clash = outputs_apart({input, shape_path, palette_path}, out->outputs(frames)); !clash.empty())
+    if (out && !out->check(error)) return fail(error);
+    if (std::string clash = outputs_apart({input, shape_path, palette_path}, out ? out->outputs(frames) : std::vector<std::string>{});
+        !clash.empty())
         return fail_usage(clash);
 
     std::vector<headless::frame_input> script;
@@ -137,7 +181,7 @@ int record(int argc, char** argv) {
     }
 
     // Pictures of an all-black colour table are no use: insist on the palette.
-    if (format->pictures) {
+    if (format && format->pictures) {
         std::vector<uint8_t> bytes;
         bool longer = false;
         if (!read_bounded(palette_path, palette_file_bytes, bytes, longer, error))
@@ -156,14 +200,26 @@ int record(int argc, char** argv) {
     // demo has its data. The first failure ends the run after the frame being drawn.
     const picture_shape shape{.scale = int(scale)};
     long written = 0;
-    headless::frame_sink sink = [&](const uint8_t* frame) {
-        if (!error.empty()) return;
+    auto put = [&](const uint8_t* frame) {
+        if (!error.empty() || !out) return;
         // The colours of each frame as it was shown; each frame is one
         // tick of the headless clock.
         const bool ok = (written > 0 || out->open(shape, error)) && out->add(frame, uploaded_colours(), error);
         if (!ok) headless::end_run();
         ++written;
     };
+    headless::frame_sink sink = put;
+    long plates = 0;
+    if (build_up) {
+        // The pictures come from inside the last frame, not from its end.
+        sink = nullptr;
+        look.observer.after_each_plate([&, build_up](const observed_plate&) {
+            if (++plates % build_up == 0) put(vmem);
+        });
+        look.frame_seen = [&, build_up](long) {
+            if (plates == 0 || plates % build_up != 0) put(vmem);
+        };
+    }
 
     headless::start(std::move(script), frames, sink);
     const int status = quorvex_main();
@@ -171,6 +227,17 @@ int record(int argc, char** argv) {
     // contents, and no temporary is left.
     if (!error.empty()) return fail(error);
     if (status != 0) return failed_status;  // the demo has said why
+    if (inside && look.last_observed != frames - 1)
+        return fail("the run ended before frame " + std::to_string(frames) + " (a key in the input): nothing is written");
+    if (line.has("--why")) {
+        const frame_planes last{look.lit.data(), look.high.data(), look.low.data()};
+        const std::string told = line.has("--json")
+                                     ? history_json(look.observer, last, why_x, why_y, frames)
+                                     : history_text(look.observer, last, why_x, why_y,
+                                                    "frame " + std::to_string(frames) + " of the demo");
+        if (!put_stdout(told)) return failed_status;
+        if (!out) return 0;
+    }
     if (written == 0) return fail("no frame recorded (--frames 0, or a key before the first frame): nothing is written");
     if (!out->finish(error)) return fail(error);
     return 0;

@@ -20,9 +20,12 @@
 #include "encoders/png_writer.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/plate.h>
+#include <quorvex/render/observe.h>
 #include <quorvex/render/target.h>
+#include <quorvex/render/views.h>
 #include "s3d_info.h"
 #include "s3d_obj.h"
+#include "why.h"
 #include <quorvex/shapes/shape_input.h>
 #include <quorvex/shapes/shapes.h>
 
@@ -36,6 +39,7 @@ const char* const overview =
     "The shape file toolkit. Commands (each takes --help):\n"
     "  info FILE [--json]             what a shape file holds, and whether it is well-formed\n"
     "  render FILE -o OUT.png [...]   draw the shape with the demo's renderer as a PNG picture\n"
+    "  why FILE X Y [...]             every plate depth-tested at one pixel of that drawing\n"
     "  from-obj IN.obj OUT.s3d [...]  convert a Wavefront OBJ model into a shape file\n"
     "  to-obj IN.s3d OUT.obj          convert a shape file into a Wavefront OBJ model\n"
     "  sphere OUT.s3d [...]           make a UV sphere (the defaults make the demo's own)\n"
@@ -65,7 +69,21 @@ const char* const render_usage =
     "                       length but 0 0 0); default -10 -10 -2, as the demo starts\n"
     "  --shading-range N    shades each plate's colour spreads over, 1 to 256; default 32\n"
     "  --palette FILE       a palette file (768 bytes); default the demo's own colours\n"
-    "  --scale N            picture N times 320x240, 1 to 16; default 1\n";
+    "  --scale N            picture N times 320x240, 1 to 16; default 1\n"
+    "  --view NAME          a picture of how the frame was made instead, in its own\n"
+    "                       colours: depth, depth-high, depth-low, overdraw, plates,\n"
+    "                       fate or wire (see docs/inside.md)\n";
+
+const char* const why_usage =
+    "usage: s3d why FILE X Y [options]\n"
+    "Draws the shape as s3d render does and tells the history of pixel (X, Y), column\n"
+    "0 to 319 and row 0 to 199: every plate depth-tested there, in the order drawn, with\n"
+    "its plate number (its place in the file), the colour it was drawn in, its depth at\n"
+    "the pixel, the depth it met there and whether it won (the nearer one wins; at equal\n"
+    "depths the one drawn first keeps the pixel). The last plate that won gave the\n"
+    "pixel its colour. Ball is 0: the shape is the one ball.\n"
+    "  --json               one JSON object on standard output instead of the text\n"
+    "  --position, --angles, --light, --shading-range: as for s3d render\n";
 
 const char* const from_obj_usage =
     "usage: s3d from-obj IN.obj OUT.s3d [--scale S] [--colour C]\n"
@@ -159,13 +177,11 @@ outcome info(const command_line& a) {
     return ok();
 }
 
-outcome render(const command_line& a) {
-    if (!a.has("-o")) return bad_args("-o OUT.png is required");
+// The shape of the command line drawn as s3d render draws it, observed by
+// `seen` when given; `colours` gets the palette to show it in.
+outcome draw_still(const command_line& a, draw_target& frame, palettetype& colours, frame_observer* seen) {
     const std::string& file = a.positional[0];
-    const std::string& out = a.value("-o");
-    if (outcome o = distinct({file, a.has("--palette") ? a.value("--palette") : ""}, out); o.status) return o;
-
-    long position[3] = {screen_centre_column, screen_centre_row, 256}, scale = 1, range = 32;
+    long position[3] = {screen_centre_column, screen_centre_row, 256}, range = 32;
     float angles[3] = {0, 0, 0}, light[3] = {-10, -10, -2};
     for (size_t i = 0; i < 2; ++i)
         if (outcome o = checked(whole_number(a, "--position", -32768, 32767, position[i], i)); o.status) return o;
@@ -183,10 +199,9 @@ outcome render(const command_line& a) {
                         a.value("--light", 2) + " has no length: the shading needs a direction");
     const double demo_light_length = std::hypot(10.0, 10.0, 2.0);
     for (float& d : light) d = static_cast<float>(double(d) * (demo_light_length / light_length));
-    if (outcome o = checked(whole_number(a, "--scale", 1, 16, scale)); o.status) return o;
     if (outcome o = checked(whole_number(a, "--shading-range", 1, 256, range)); o.status) return o;
 
-    palettetype colours = make_demo_palette();
+    colours = make_demo_palette();
     if (a.has("--palette")) {
         const std::string& palette_file = a.value("--palette");
         std::vector<uint8_t> bytes;
@@ -205,7 +220,6 @@ outcome render(const command_line& a) {
     shapetype shape;
     if (outcome o = read_shape(file, shape); o.status) return o;
 
-    draw_target frame;
     if (frame.empty()) {
         shape.freeme();
         return bad_input("cannot allocate the frame and depth buffers (3 x 64000 bytes)");
@@ -214,18 +228,66 @@ outcome render(const command_line& a) {
     lit.init(0, 0, 0, light[0], light[1], light[2]);
     {
         bind_target bound(frame, lit, static_cast<int16_t>(range));
+        bind_observer watched(seen);
+        if (seen) {
+            seen->number_plates(shape);
+            seen->set_ball(0);
+        }
         shape.rotate(angles[0], angles[1], angles[2]);
         shape.position.init(static_cast<int16_t>(position[0]), static_cast<int16_t>(position[1]),
                             static_cast<int16_t>(position[2]));
         shape.draw();
+        if (seen) seen->forget_plate_numbers();
     }
     shape.freeme();
+    return ok();
+}
+
+outcome render(const command_line& a) {
+    if (!a.has("-o")) return bad_args("-o OUT.png is required");
+    const std::string& file = a.positional[0];
+    const std::string& out = a.value("-o");
+    if (outcome o = distinct({file, a.has("--palette") ? a.value("--palette") : ""}, out); o.status) return o;
+    long scale = 1;
+    if (outcome o = checked(whole_number(a, "--scale", 1, 16, scale)); o.status) return o;
+    view_kind kind{};
+    if (a.has("--view") && !view_from_name(a.value("--view"), kind))
+        return bad_args("--view: \"" + named(a.value("--view")) + "\" is not a view (" + view_names() + ")");
+
+    draw_target frame;
+    palettetype colours{};
+    frame_observer seen;
+    if (outcome o = draw_still(a, frame, colours, a.has("--view") ? &seen : nullptr); o.status) return o;
+    const uint8_t* picture = frame.colour();
+    view_picture view;
+    if (a.has("--view")) {
+        if (!make_view(kind, frame.planes(), colours, seen, view)) return bad_input("out of memory");
+        picture = view.pixels.data();
+        colours = view.colours;
+    }
 
     std::string error;
     std::vector<uint8_t> encoded;
-    if (!encode_frame_png(frame.colour(), colour_table_of(colours), picture_shape{.scale = int(scale)}, encoded, error) ||
+    if (!encode_frame_png(picture, colour_table_of(colours), picture_shape{.scale = int(scale)}, encoded, error) ||
         !write_file(out, encoded.data(), encoded.size(), error))
         return bad_input(named(out) + ": " + error);
+    return ok();
+}
+
+outcome why(const command_line& a) {
+    int x = 0, y = 0;
+    if (!pixel_from_text(a.positional[1] + "," + a.positional[2], x, y).empty())
+        return bad_args("\"" + named(a.positional[1]) + " " + named(a.positional[2]) + "\" is not a pixel X Y (X 0 to " +
+                        std::to_string(screen_width - 1) + ", Y 0 to " + std::to_string(screen_height - 1) + ")");
+    if (outcome o = distinct({a.positional[0]}, "-"); o.status) return o;
+    draw_target frame;
+    palettetype colours{};
+    frame_observer seen;
+    seen.watch(x, y);
+    if (outcome o = draw_still(a, frame, colours, &seen); o.status) return o;
+    const std::string text = a.has("--json") ? history_json(seen, frame.planes(), x, y, -1)
+                                             : history_text(seen, frame.planes(), x, y, "the shape");
+    if (!put_stdout(text)) return {1, ""};
     return ok();
 }
 
@@ -291,8 +353,11 @@ const command commands[] = {
     {"info", info_usage, {{"--json", 0}}, 1, info},
     {"render", render_usage,
      {{"-o", 1}, {"--position", 3}, {"--angles", 3}, {"--light", 3}, {"--scale", 1}, {"--shading-range", 1},
-      {"--palette", 1}},
+      {"--palette", 1}, {"--view", 1}},
      1, render},
+    {"why", why_usage,
+     {{"--json", 0}, {"--position", 3}, {"--angles", 3}, {"--light", 3}, {"--shading-range", 1}},
+     3, why},
     {"from-obj", from_obj_usage, {{"--scale", 1}, {"--colour", 1}}, 2, from_obj},
     {"to-obj", to_obj_usage, {}, 2, to_obj},
     {"sphere", sphere_usage, {{"--rings", 1}, {"--segments", 1}, {"--radius", 1}}, 1, sphere},

@@ -126,11 +126,11 @@ std::string view_names() {
     return all;
 }
 
-uint8_t depth_view_level(uint16_t depth) {
+uint8_t depth_view_level(uint16_t depth, uint16_t nearest, uint16_t farthest) {
     if (depth == untouched) return 0;
-    const uint32_t far_depth = std::max<uint32_t>(drawing_far_depth(), 1);
-    const uint32_t d = std::min<uint32_t>(depth, far_depth);
-    return static_cast<uint8_t>(255 - d * 254 / far_depth);
+    const uint32_t span = std::max<uint32_t>(uint32_t(farthest) - nearest, 1);
+    const uint32_t d = std::clamp<uint32_t>(depth, nearest, farthest) - nearest;
+    return static_cast<uint8_t>(255 - d * 254 / span);
 }
 
 bool make_view(view_kind kind, const frame_planes& frame, const palettetype& frame_colours,
@@ -139,10 +139,17 @@ bool make_view(view_kind kind, const frame_planes& frame, const palettetype& fra
     palettetype colours{};
     const uint32_t far_steps = std::max<uint32_t>(drawing_far_depth() >> 8, 1);
     switch (kind) {
-    case view_kind::depth:
+    case view_kind::depth: {
         grey_ramp(colours);
-        for (size_t p = 0; p < size_t(screen_bytes); ++p) pixels[p] = depth_view_level(depth_of(frame, p));
+        uint16_t nearest = untouched, farthest = 0;
+        for (size_t p = 0; p < size_t(screen_bytes); ++p)
+            if (const uint16_t d = depth_of(frame, p); d != untouched) {
+                nearest = std::min(nearest, d);
+                farthest = std::max(farthest, d);
+            }
+        for (size_t p = 0; p < size_t(screen_bytes); ++p) pixels[p] = depth_view_level(depth_of(frame, p), nearest, farthest);
         break;
+    }
     case view_kind::depth_high:
     case view_kind::depth_low:
         grey_ramp(colours);

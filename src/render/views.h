@@ -2,12 +2,13 @@
 // observer saw while it was drawn (render/observe.h). Each view is a
 // screen-sized picture of palette indices with a colour table of its own:
 //
-//   depth       the depth buffer as a grey ramp: depth 0 white, the far
-//               depth (drawing_far_depth(), 1024) the darkest grey, deeper
-//               ones as far; a pixel nothing was drawn on (65535) black.
-//               A depth is high plane * 256 + low plane.
-//   depth-high  the high plane alone, on the same scale: the depth in steps
-//               of 256 (five greys for depths 0 to 1024).
+//   depth       the depth buffer as a grey ramp over the depths the frame
+//               holds: its nearest pixel white (255), its farthest the
+//               darkest grey (1), a pixel nothing was drawn on (65535)
+//               black (0). A depth is high plane * 256 + low plane.
+//   depth-high  the high plane alone, the far depth (drawing_far_depth(),
+//               1024) darkest: the depth in steps of 256 (five greys for
+//               depths 0 to 1024).
 //   depth-low   the low plane alone: 255 white down to 1, so the grey runs
 //               dark every 256 units of depth and starts again.
 //   overdraw    how many plates were depth-tested at each pixel: 0 black,
@@ -65,7 +66,8 @@ inline constexpr int outline_lift = 4;
 bool make_view(view_kind kind, const frame_planes& frame, const palettetype& frame_colours,
                const frame_observer& seen, view_picture& out);
 
-// The grey level (palette index) of a depth in the `depth` view.
-uint8_t depth_view_level(uint16_t depth);
+// The grey level (palette index) of a depth in the `depth` view of a frame
+// whose drawn depths run from nearest to farthest.
+uint8_t depth_view_level(uint16_t depth, uint16_t nearest, uint16_t farthest);
 
 }  // namespace quorvex

@@ -274,7 +274,6 @@ TEST(Views, DepthIsTheDepthPlanes) {
         for (int x = 0; x < screen_width; ++x) {
             const uint8_t level = depth.pixels[size_t(pixel_at(x, y))];
             ASSERT_EQ(level == 0, s.frame.depth(x, y) == 65535) << x << "," << y;
-            ASSERT_EQ(level, depth_view_level(s.frame.depth(x, y)));
             seen_depths.emplace_back(s.frame.depth(x, y), level);
         }
     std::sort(seen_depths.begin(), seen_depths.end());
@@ -282,9 +281,13 @@ TEST(Views, DepthIsTheDepthPlanes) {
         if (seen_depths[n].first != 65535) {
             ASSERT_LE(seen_depths[n].second, seen_depths[n - 1].second);
         }
-    EXPECT_EQ(depth_view_level(0), 255);
-    EXPECT_EQ(depth_view_level(1024), 1);
-    EXPECT_EQ(depth_view_level(40000), 1) << "a negative depth reads as far";
+    // The frame's nearest pixel white, its farthest the darkest grey.
+    EXPECT_EQ(seen_depths.front().second, 255);
+    const auto farthest = std::find_if(seen_depths.rbegin(), seen_depths.rend(),
+                                       [](const auto& d) { return d.first != 65535; });
+    EXPECT_EQ(farthest->second, 1);
+    EXPECT_EQ(depth_view_level(300, 300, 300), 255) << "a frame of one depth";
+    EXPECT_EQ(depth_view_level(40000, 100, 900), 1);
 
     const view_picture high = s.view(view_kind::depth_high), low = s.view(view_kind::depth_low);
     for (size_t p = 0; p < size_t(screen_bytes); ++p) {
