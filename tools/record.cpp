@@ -130,7 +130,7 @@ int record(int argc, char** argv) {
         return fail_usage("--scale applies to " + listed(scaled) + ", not to " + listed(unscaled));
 
     // Looking inside: the frames that need it are drawn observed.
-    inside_look look;
+    std::unique_ptr<inside_look> looked;  // made only when asked for: it takes half a megabyte
     view_kind view{};
     long build_up = 0;
     int why_x = -1, why_y = -1;
@@ -145,12 +145,14 @@ int record(int argc, char** argv) {
     if (line.has("--json") && !line.has("--why")) return fail_usage("--json goes with --why");
     const bool inside = line.has("--view") || line.has("--build-up") || line.has("--why");
     if (inside && frames == 0) return fail_usage("--view, --build-up and --why need a frame: --frames 1 or more");
+    if (inside) looked = std::make_unique<inside_look>();
+    inside_look* look = looked.get();
     if (inside) {
-        look.showing_view = line.has("--view");
-        look.view = view;
-        if (!line.has("--view")) look.observe_frame = [frames](long f) { return f == frames - 1; };
-        if (line.has("--why")) look.observer.watch(why_x, why_y);
-        looking = &look;
+        look->showing_view = line.has("--view");
+        look->view = view;
+        if (!line.has("--view")) look->observe_frame = [frames](long f) { return f == frames - 1; };
+        if (line.has("--why")) look->observer.watch(why_x, why_y);
+        looking = look;
     }
     struct not_looking {
         ~not_looking() { looking = nullptr; }
@@ -213,10 +215,10 @@ int record(int argc, char** argv) {
     if (build_up) {
         // The pictures come from inside the last frame, not from its end.
         sink = nullptr;
-        look.observer.after_each_plate([&, build_up](const observed_plate&) {
+        look->observer.after_each_plate([&, build_up](const observed_plate&) {
             if (++plates % build_up == 0) put(vmem);
         });
-        look.frame_seen = [&, build_up](long) {
+        look->frame_seen = [&, build_up](long) {
             if (plates == 0 || plates % build_up != 0) put(vmem);
         };
     }
@@ -227,13 +229,13 @@ int record(int argc, char** argv) {
     // contents, and no temporary is left.
     if (!error.empty()) return fail(error);
     if (status != 0) return failed_status;  // the demo has said why
-    if (inside && look.last_observed != frames - 1)
+    if (inside && look->last_observed != frames - 1)
         return fail("the run ended before frame " + std::to_string(frames) + " (a key in the input): nothing is written");
     if (line.has("--why")) {
-        const frame_planes last{look.lit.data(), look.high.data(), look.low.data()};
+        const frame_planes last{look->lit.data(), look->high.data(), look->low.data()};
         const std::string told = line.has("--json")
-                                     ? history_json(look.observer, last, why_x, why_y, frames)
-                                     : history_text(look.observer, last, why_x, why_y,
+                                     ? history_json(look->observer, last, why_x, why_y, frames)
+                                     : history_text(look->observer, last, why_x, why_y,
                                                     "frame " + std::to_string(frames) + " of the demo");
         if (!put_stdout(told)) return failed_status;
         if (!out) return 0;
