@@ -17,6 +17,7 @@
 #include "platform/headless/headless.h"
 #include "recording.h"
 #include "run.h"
+#include "side_by_side.h"
 #include "why.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/views.h>
@@ -38,7 +39,7 @@ std::string usage() {
         lines += head + std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') + help + "\n";
     }
     return "usage: quorvex-record --frames N [--input FILE] (" + formats + ") [--scale N]\n"
-           "                      [--view NAME | --build-up N] [--why X,Y [--json]]\n"
+           "                      [--view NAME [--side-by-side] | --build-up N] [--why X,Y [--json]]\n"
            "Runs the demo without a window. SPHERE2.S3D and basics.plt are looked for in the\n"
            "current folder, then in $QUORVEX_DATA, then in the installed data folder.\n"
            "  --frames N    stop after N frames, 0 to 2147483647 (a key is pressed then)\n"
@@ -46,6 +47,8 @@ std::string usage() {
            lines + "  --scale N     pictures N times 320x240 (1 to 16, default 1; not --raw)\n"
            "  --view NAME   every frame as a picture of how it was made, in its own colours:\n"
            "                " + view_names() + "\n"
+           "  --side-by-side  with --view and a picture format: the lit frame and its view\n"
+           "                side by side, 640x200 (1280x480 at 4:3), one colour table\n"
            "  --build-up N  instead of the frames, the last frame as it is drawn: one picture\n"
            "                every N plates, in drawing order, the last one the whole frame\n"
            "  --why X,Y     print every plate depth-tested at pixel (X, Y) of the last frame\n"
@@ -103,7 +106,7 @@ colour_table uploaded_colours() {
 
 int record(int argc, char** argv) {
     std::vector<known_option> known = {{"--frames", 1},   {"--input", 1}, {"--scale", 1}, {"--view", 1},
-                                       {"--build-up", 1}, {"--why", 1},   {"--json", 0}};
+                                       {"--build-up", 1}, {"--why", 1},   {"--json", 0}, {"--side-by-side", 0}};
     for (const recording_format& f : recording_formats()) known.push_back({f.option, 1});
     command_line line;
     const std::string refused = parse_command_line(argc, argv, 1, known, 0, "argument", line);
@@ -143,6 +146,9 @@ int record(int argc, char** argv) {
         if (std::string r = pixel_from_text(line.value("--why"), why_x, why_y); !r.empty())
             return fail_usage("--why: " + r);
     if (line.has("--json") && !line.has("--why")) return fail_usage("--json goes with --why");
+    const bool paired = line.has("--side-by-side");
+    if (paired && (!line.has("--view") || !format || !format->pictures))
+        return fail_usage("--side-by-side goes with --view and one of " + listed(scaled));
     const bool inside = line.has("--view") || line.has("--build-up") || line.has("--why");
     if (inside && frames == 0) return fail_usage("--view, --build-up and --why need a frame: --frames 1 or more");
     if (inside) looked = std::make_unique<inside_look>();
@@ -200,13 +206,21 @@ int record(int argc, char** argv) {
     // (a path that cannot be written has stopped the run before it
     // started); the output itself is opened with the first frame, once the
     // demo has its data. The first failure ends the run after the frame being drawn.
-    const picture_shape shape{.scale = int(scale)};
+    const picture_shape shape{.frame_width = paired ? 2 * screen_width : screen_width, .scale = int(scale)};
+    std::vector<uint8_t> pair;
+    palettetype pair_colours{};
     long written = 0;
     auto put = [&](const uint8_t* frame) {
         if (!error.empty() || !out) return;
         // The colours of each frame as it was shown; each frame is one
         // tick of the headless clock.
-        const bool ok = (written > 0 || out->open(shape, error)) && out->add(frame, uploaded_colours(), error);
+        if (paired) {
+            side_by_side(look->lit.data(), palette, look->picture.pixels.data(), look->picture.colours, pair,
+                         pair_colours);
+            frame = pair.data();
+        }
+        const bool ok = (written > 0 || out->open(shape, error)) &&
+                        out->add(frame, paired ? colour_table_of(pair_colours) : uploaded_colours(), error);
         if (!ok) headless::end_run();
         ++written;
     };

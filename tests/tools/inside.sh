@@ -41,6 +41,11 @@ pictures=$(( $(stat -c %s built.raw) / 64000 ))
 [ "$(head -c 64000 built.raw | sha256sum)" != "$(tail -c 64000 built.raw | sha256sum)" ] ||
   fail "--build-up: the first picture is already the whole frame"
 
+# Side by side: the lit frame and its view, twice as wide.
+mkdir pair && "$record" --frames 3 --view depth --side-by-side --png pair || fail "--side-by-side"
+size=$(python3 -c 'import struct, sys; print(*struct.unpack(">II", open(sys.argv[1], "rb").read()[16:24]))' pair/frame00002.png)
+[ "$size" = "640 240" ] || fail "--side-by-side: a picture of $size, not 640 240"
+
 # A pixel's history: the last plate that won gave the pixel its colour and
 # depth, each plate met the depth the one that won before it left.
 check_history() {  # JSON FILE, the pixel's colour in the frame (or "")
@@ -88,6 +93,8 @@ refuse "a pixel that is no pair" "$record" --frames 5 --why 10
 refuse "--build-up with a view" "$record" --frames 5 --build-up 5 --view depth --raw n.raw
 refuse "--build-up with no output" "$record" --frames 5 --build-up 5
 refuse "--why with no frame" "$record" --frames 0 --why 1,1
+refuse "--side-by-side without a view" "$record" --frames 5 --side-by-side --png .
+refuse "--side-by-side in raw" "$record" --frames 5 --view depth --side-by-side --raw n.raw
 refuse "s3d's unknown view" "$s3d" render SPHERE2.S3D -o n.png --view nope
 refuse "s3d why off the screen" "$s3d" why SPHERE2.S3D 10 200
 [ ! -e n.raw ] && [ ! -e n.png ] || fail "a refused run wrote its output"
