@@ -19,6 +19,8 @@
 #               same size
 #   settings    a setting the demo cannot use gives one warning line and the
 #               demo goes on
+#   view        QUORVEX_VIEW=depth shows the depth view (greys only) in place
+#               of the lit picture, and a key still ends the demo
 #   no-display  without a display: non-zero exit and one line on stderr
 # Exits 0 on success, 1 on failure, 77 (skipped) where Xvfb cannot run.
 # With WINDOW_TEST_SHOTS=DIR the screenshots are kept there.
@@ -280,6 +282,21 @@ recording)
     echo "$size: the window shows recorded picture $frame exactly"
   done
   ;;
+view)
+  need_tools
+  screen 1920x1080
+  start_demo QUORVEX_VIEW=depth QUORVEX_SCALE=1
+  wait_frames 18
+  shoot depth
+  [ "$(lit_pixels depth)" -gt 2000 ] || fail "depth: no balls to be seen ($(lit_pixels depth) lit pixels)"
+  # Every pixel grey: red, green and blue the same.
+  convert "$work/depth.png" -depth 8 "rgb:$work/depth.rgb" || fail "cannot read the screenshot"
+  coloured=$(od -An -v -tu1 -w3 "$work/depth.rgb" | awk '$1 != $2 || $2 != $3 {n++} END {print n + 0}')
+  [ "$coloured" -eq 0 ] || fail "depth: $coloured pixels are not grey"
+  xdotool key space
+  end_demo 0
+  echo "QUORVEX_VIEW=depth: the depth view in greys, ended by a key"
+  ;;
 settings)
   need_tools
   # A setting the demo cannot use is named in one line on standard error and
@@ -321,6 +338,7 @@ QUORVEX_ASPECT=square 1280x960 neither on nor off
 QUORVEX_FULLSCREEN=yes 1280x960 neither 1 nor 0
 QUORVEX_DATA=file 1280x960 not a folder
 QUORVEX_TRACE=unwritable 1280x960 no frame log
+QUORVEX_VIEW=Depth 1280x960 is not a view (depth, depth-high
 EOF
   # Both data files missing: one line each, as the README says, then status 3.
   mkdir "$work/empty"
