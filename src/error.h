@@ -4,6 +4,7 @@
 // it, and what was wrong. A call that succeeds leaves the last reason as
 // it was, so read it straight after the failure.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <string>
 

@@ -2,6 +2,7 @@
 // palettes, shapes and their file, the renderer and its buffers, the
 // emulated display adapter and its tick clock, and file access.
 #pragma once
+#include <quorvex/version.h>
 #include <quorvex/error.h>
 #include <quorvex/geometry/geoclass.h>
 #include <quorvex/colour/palclass.h>

@@ -6,6 +6,7 @@
 // allocates. A failing call returns 0 or false and leaves the reason in
 // quorvex::last_error() (error.h).
 #pragma once
+#include <quorvex/version.h>
 #include <cstddef>
 #include <cstdint>
 

@@ -1,6 +1,7 @@
 // Whole-file writing by the output rules, and the checks the demo makes on
 // its data files.
 #pragma once
+#include <quorvex/version.h>
 #include <cstddef>
 #include <cstdint>
 

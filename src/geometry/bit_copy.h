@@ -1,6 +1,7 @@
 // The bits of one value read as another type of the same size: what
 // std::bit_cast does, for standard libraries that lack it (Emscripten's).
 #pragma once
+#include <quorvex/version.h>
 #include <cstring>
 #include <type_traits>
 

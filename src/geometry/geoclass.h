@@ -9,6 +9,7 @@
 // into an integer is truncated toward zero, and a NaN or infinity becomes 0.
 // Angles are in radians.
 #pragma once
+#include <quorvex/version.h>
 #include <cmath>
 #include <cstdint>
 #include <type_traits>

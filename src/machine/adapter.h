@@ -1,6 +1,7 @@
 // The emulated display adapter: mode-19 display memory and the 256-entry
 // colour table behind ports 3C8h/3C9h. Pure memory, no operating system.
 #pragma once
+#include <quorvex/version.h>
 #include <cstddef>
 #include <cstdint>
 

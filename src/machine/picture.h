@@ -3,6 +3,7 @@
 // size. The window and the recorded pictures share these, so that a
 // screenshot and a recording of the same frame at the same size are equal.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <quorvex/machine/adapter.h>
 

@@ -4,6 +4,7 @@
 // clock's start; units_per_second must not exceed 10^9, and the times and
 // ticks stay exact up to the 584 years that 2^64 nanoseconds make.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 
 namespace quorvex {

@@ -14,6 +14,7 @@
 // shape nearer than z = 0, reads as 32768 or more, so it is drawn behind
 // every shape at depth 0 to 32767.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
 #include <quorvex/machine/adapter.h>

@@ -21,6 +21,7 @@
 // The observer keeps what it saw until clear(); clear it before each frame.
 // It belongs to one thread at a time.
 #pragma once
+#include <quorvex/version.h>
 #include <array>
 #include <cstdint>
 #include <functional>

@@ -3,6 +3,7 @@
 // screen centre with depth, and the test that a value truncates into an
 // integer type.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
 #include <quorvex/render/buffers.h>

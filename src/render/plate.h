@@ -6,6 +6,7 @@
 // a call; a plate whose temporary corner storage cannot be had is left out
 // of the frame.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
 #include <quorvex/shapes/shapes.h>

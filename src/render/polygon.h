@@ -6,6 +6,7 @@
 // thread has none; nothing is allocated. Defined in render/renderer.cpp by
 // the renderer the build chose.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
 

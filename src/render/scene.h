@@ -12,6 +12,7 @@
 //
 // The scene is the caller's to keep alive while bound.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>
 #include <quorvex/render/plate.h>

@@ -14,6 +14,7 @@
 //
 // Every thread that draws at the same time needs a target of its own.
 #pragma once
+#include <quorvex/version.h>
 #include <cstddef>
 #include <cstdint>
 #include <quorvex/geometry/geoclass.h>

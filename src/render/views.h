@@ -29,6 +29,7 @@
 //               in bright yellow over it, depth-tested as in `plates` (the
 //               outlines take entry 255 of the colour table).
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <string>
 #include <string_view>

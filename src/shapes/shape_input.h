@@ -4,6 +4,7 @@
 // a shape can go. Reading stops at the first fault (a negative count, an
 // index out of range), which load_shape_bytes then names.
 #pragma once
+#include <quorvex/version.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>

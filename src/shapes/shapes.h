@@ -18,6 +18,7 @@
 // the reason in quorvex::last_error() (error.h), as every call of the
 // library does.
 #pragma once
+#include <quorvex/version.h>
 #include <cstddef>
 #include <cstdint>
 #include <string>

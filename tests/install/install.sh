@@ -11,8 +11,10 @@ absolute build="$2"
 with_sdl=$3
 
 "$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log"
+# Everything, the library component with the demo's.
 expected=(bin/quorvex-record bin/s3d share/quorvex/SPHERE2.S3D share/quorvex/basics.plt
-          share/man/man1/quorvex-record.1 share/man/man1/s3d.1)
+          share/man/man1/quorvex-record.1 share/man/man1/s3d.1 include/quorvex/quorvex.h
+          lib/cmake/quorvex/quorvexConfig.cmake lib/pkgconfig/quorvex.pc)
 [ "$with_sdl" = ON ] && expected+=(bin/quorvex share/applications/quorvex.desktop share/man/man6/quorvex.6)
 for f in "${expected[@]}"; do
   [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }

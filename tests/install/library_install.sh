@@ -2,7 +2,9 @@
 # The library as other programs use it. The build here is installed into a
 # fresh prefix (then moved, so no path is built in), and the library is
 # built and installed once more as the other kind (shared beside static,
-# or static beside shared). Every installed header compiles on its own,
+# or static beside shared); both kinds are then installed into one prefix,
+# in either order, which must give the same tree. Only the library
+# component is installed for a library user. Every installed header compiles on its own,
 # under g++ and clang with strict warnings. The examples (draw-shape,
 # turning-shape, four-threads, shape-in-code) are built against each
 # install with find_package and with pkg-config flags, against the source
@@ -20,12 +22,12 @@ cxx=$4
 as_built=$5
 s3d=$6
 consumer_flags=${QUORVEX_CONSUMER_FLAGS:-}
-version=1.1.0
+version=1.2.0
 examples=(draw-shape turning-shape four-threads shape-in-code)
 # Each step needs the one before: the first failure ends the test.
 fail() { echo "$*"; exit 1; }
 
-"$cmake" --install "$build" --prefix "$work/staged" > "$work/install.log"
+"$cmake" --install "$build" --prefix "$work/staged" --component library > "$work/install.log"
 mv "$work/staged" "$work/built-prefix"
 if [ -e "$work/built-prefix/lib/libquorvex.so" ]; then built=shared other=static; else built=static other=shared; fi
 
@@ -42,25 +44,44 @@ other_options=(-DQUORVEX_TOOLS=OFF -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF -D
 "$cmake" --install "$work/other-build" --prefix "$work/staged" > "$work/install.log"
 mv "$work/staged" "$work/other-prefix"
 declare -A prefix=([$built]=$work/built-prefix [$other]=$work/other-prefix)
+declare -A builds=([$built]=$build [$other]=$work/other-build)
 
 # The headers of the library's folders, the renderer's internal ones and
 # the demo's and backends' and the file helpers the library keeps for itself
 # and its tools left out; the library and both package files.
-(cd "$source/src" && { echo quorvex.h; echo error.h; find geometry colour shapes render machine files -name '*.h' \
+(cd "$source/src" && { echo quorvex.h; echo error.h; echo version.h; find geometry colour shapes render machine files -name '*.h' \
   -not -path 'render/fast/*' -not -path files/output_file.h -not -path files/bounded_read.h; } | sort) > "$work/expected"
 for kind in static shared; do
   (cd "${prefix[$kind]}/include/quorvex" && find . -type f | sed 's|^\./||' | sort) > "$work/installed"
   diff "$work/expected" "$work/installed" > "$work/headers.diff" ||
     fail "$kind: installed headers (>) differ from the public ones (<): $(tr '\n' ' ' < "$work/headers.diff")"
   for f in lib/cmake/quorvex/quorvexConfig.cmake lib/cmake/quorvex/quorvexConfigVersion.cmake lib/pkgconfig/quorvex.pc \
+           lib/pkgconfig/quorvex-$kind.pc lib/cmake/quorvex/quorvex-$kind-targets.cmake \
            $([ "$kind" = static ] && echo lib/libquorvex.a || echo lib/libquorvex.so.$version lib/libquorvex.so.1); do
     [ -f "${prefix[$kind]}/$f" ] || fail "$kind: not installed: $f"
   done
-  v=$(PKG_CONFIG_PATH=${prefix[$kind]}/lib/pkgconfig pkg-config --modversion quorvex)
-  [ "$v" = $version ] || fail "$kind quorvex.pc: version $v"
+  for pc in quorvex quorvex-$kind; do
+    v=$(PKG_CONFIG_PATH=${prefix[$kind]}/lib/pkgconfig pkg-config --modversion $pc)
+    [ "$v" = $version ] || fail "$kind $pc.pc: version $v"
+    # The consumer's standard is its own: no -std from the package.
+    grep -q -- '-std=' "${prefix[$kind]}/lib/pkgconfig/$pc.pc" && fail "$kind $pc.pc sets the language standard"
+  done
 done
 [ -e "${prefix[static]}/lib/libquorvex.so" ] && fail "static: a shared library is installed too"
 [ -e "${prefix[shared]}/lib/libquorvex.a" ] && fail "shared: a static library is installed too"
+[ -e "${prefix[$built]}/bin" ] && fail "the library component installs programs too: $(ls "${prefix[$built]}/bin")"
+
+# Both kinds in one prefix, installed in either order: the same files, the
+# package's own files the same whichever kind came last.
+for order in "static shared" "shared static"; do
+  both=$work/both-${order// /-}
+  for kind in $order; do
+    "$cmake" --install "${builds[$kind]}" --prefix "$both" --component library > "$work/install.log"
+  done
+done
+diff -r "$work/both-static-shared" "$work/both-shared-static" > "$work/both.diff" ||
+  fail "installing static then shared gives another tree than shared then static: $(head -3 "$work/both.diff")"
+prefix[both]=$work/both-static-shared
 
 # The shared library: its name for the loader, and what it exports (names
 # of namespace quorvex and their type information only, none of the fast
@@ -69,6 +90,19 @@ so=${prefix[shared]}/lib/libquorvex.so.1
 soname=$(readelf -d "$so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 [ "$soname" = libquorvex.so.1 ] || fail "libquorvex.so: soname '$soname', not libquorvex.so.1"
 nm -D --defined-only -C "$so" | cut -c20- | sed 's/@@*QUORVEX_1$//' | grep -v '^QUORVEX_1$' > "$work/exported"
+# The exported names against the listing kept with the sources: GCC's
+# library exports exactly those; another compiler, or one instrumenting
+# the code, may emit a few more of the headers' inline members, never fewer.
+"$source/scripts/exports.sh" "$so" | grep -v '^#' > "$work/names"
+grep -v '^#' "$source/cmake/quorvex.exports" > "$work/listed"
+if [ -z "$consumer_flags" ] && "$cxx" --version | grep -q 'Free Software Foundation'; then
+  diff "$work/listed" "$work/names" > "$work/names.diff" ||
+    fail "libquorvex.so exports other names than cmake/quorvex.exports lists (< listed, > exported; refresh it" \
+         "with scripts/exports.sh when the change is meant): $(tr '\n' ' ' < "$work/names.diff" | cut -c1-600)"
+else
+  comm -23 "$work/listed" "$work/names" > "$work/names.diff"
+  [ -s "$work/names.diff" ] && fail "libquorvex.so does not export these listed names: $(tr '\n' ' ' < "$work/names.diff")"
+fi
 grep -vE '^(quorvex::|(typeinfo|typeinfo name|vtable) for quorvex::)' "$work/exported" > "$work/foreign" &&
   fail "libquorvex.so exports names outside the public API: $(head -3 "$work/foreign" | tr '\n' ';')"
 grep -E 'quorvex::fast::' "$work/exported" > "$work/foreign" &&
@@ -85,9 +119,15 @@ for compiler in g++ clang++; do
   command -v $compiler > /dev/null || fail "$compiler is not installed (scripts/setup.sh installs it)"
   while read -r h; do
     printf '#include <quorvex/%s>\n' "$h" > "$work/one.cpp"
-    $compiler $cflags "${strict[@]}" -fsyntax-only "$work/one.cpp" 2> "$work/one.err" ||
+    $compiler -std=c++20 $cflags "${strict[@]}" -fsyntax-only "$work/one.cpp" 2> "$work/one.err" ||
       fail "<quorvex/$h> does not compile on its own under $compiler: $(head -3 "$work/one.err")"
   done < "$work/expected"
+  # An older standard is refused, first of all, by the library's own line.
+  echo '#include <quorvex/quorvex.h>' > "$work/old.cpp"
+  $compiler -std=c++17 $cflags -fsyntax-only "$work/old.cpp" 2> "$work/old.err" &&
+    fail "$compiler compiles the library's headers at -std=c++17"
+  grep -m1 'error' "$work/old.err" | grep -q 'quorvex needs C++20 or later' ||
+    fail "$compiler at -std=c++17: the first error is not the library's: $(grep -m1 error "$work/old.err")"
 done
 
 # A consumer's own names beside the library's: nothing clashes.
@@ -114,7 +154,7 @@ printf 'int example_main(int argc, char** argv);\nint main(int argc, char** argv
 build_examples() {
   local kind=$1 p=${prefix[$1]} out=$work/$1
   local pc_cflags pc_libs rpath=""
-  pc_cflags=$(PKG_CONFIG_PATH=$p/lib/pkgconfig pkg-config --cflags quorvex)
+  pc_cflags="-std=c++20 $(PKG_CONFIG_PATH=$p/lib/pkgconfig pkg-config --cflags quorvex)"
   pc_libs=$(PKG_CONFIG_PATH=$p/lib/pkgconfig pkg-config --libs quorvex)
   [ "$kind" = shared ] && rpath=-Wl,-rpath,$p/lib
   mkdir -p "$out"
@@ -152,6 +192,76 @@ grep -q "libquorvex.so.1 => ${prefix[shared]}/lib/" <<< "$loaded" ||
 loaded=$(ldd "$work/shared/so-four-threads/libexample.so")
 grep -q "libquorvex.so.1" <<< "$loaded" ||
   fail "the consumer's own shared library does not load libquorvex.so.1"
+
+# Both kinds in one prefix: quorvex::core and quorvex.pc are the shared
+# library, COMPONENTS static and quorvex-static.pc the static one, at the
+# consumer's standard (C++23 here).
+links_shared() { local l; l=$(ldd "$1"); grep -q "libquorvex.so.1 => ${prefix[both]}/lib/" <<< "$l"; }
+pc_both() { PKG_CONFIG_PATH=${prefix[both]}/lib/pkgconfig pkg-config "$@"; }
+mkdir -p "$work/both/components"
+for wanted in "" static shared; do
+  cat > "$work/both/components/CMakeLists.txt" <<CMAKE
+cmake_minimum_required(VERSION 3.25)
+project(components LANGUAGES CXX)
+find_package(quorvex 1.2 REQUIRED ${wanted:+COMPONENTS $wanted})
+add_executable(draw-shape "$source/examples/draw-shape/draw-shape.cpp")
+target_link_libraries(draw-shape PRIVATE quorvex::core)
+CMAKE
+  out=$work/both/cmake-${wanted:-default}
+  "$cmake" -S "$work/both/components" -B "$out" -DCMAKE_PREFIX_PATH="${prefix[both]}" -DCMAKE_CXX_COMPILER="$cxx" \
+    -DCMAKE_CXX_FLAGS="$consumer_flags" -DCMAKE_EXE_LINKER_FLAGS="$consumer_flags" > "$out.log" 2>&1 &&
+    "$cmake" --build "$out" > "$out-build.log" 2>&1 ||
+    fail "both kinds installed, COMPONENTS ${wanted:-none}: the build failed: $(tail -5 "$out.log" "$out-build.log")"
+  if [ "$wanted" = static ]; then
+    links_shared "$out/draw-shape" && fail "COMPONENTS static links the shared library"
+  else
+    links_shared "$out/draw-shape" || fail "COMPONENTS ${wanted:-none}: the shared library is not linked"
+  fi
+done
+for pc in quorvex quorvex-static; do
+  "$cxx" -std=c++23 -O2 "$source/examples/draw-shape/draw-shape.cpp" $(pc_both --cflags --libs $pc) \
+    -Wl,-rpath,"${prefix[both]}/lib" $consumer_flags -o "$work/both/pkg-$pc" 2> "$work/both/$pc.err" ||
+    fail "both kinds installed: $pc.pc at -std=c++23 does not build: $(head -3 "$work/both/$pc.err")"
+done
+links_shared "$work/both/pkg-quorvex" || fail "both kinds installed: quorvex.pc does not link the shared library"
+links_shared "$work/both/pkg-quorvex-static" && fail "quorvex-static.pc links the shared library"
+
+# What is not there is refused by name.
+mkdir -p "$work/refused"
+for case in "bogus:has no component 'bogus': its components are static and shared" \
+            "shared:the shared quorvex library is not installed"; do
+  printf 'cmake_minimum_required(VERSION 3.25)\nproject(refused LANGUAGES CXX)\nfind_package(quorvex 1.2 REQUIRED COMPONENTS %s)\n' \
+    "${case%%:*}" > "$work/refused/CMakeLists.txt"
+  "$cmake" -S "$work/refused" -B "$work/refused/build-${case%%:*}" -DCMAKE_PREFIX_PATH="${prefix[static]}" \
+    > "$work/refused.log" 2>&1 && fail "find_package(quorvex COMPONENTS ${case%%:*}) passes on a static install"
+  tr -s ' \n' ' ' < "$work/refused.log" | grep -qF "${case#*:}" ||
+    fail "COMPONENTS ${case%%:*}: not said why: $(grep -A3 'CMake Error' "$work/refused.log" | tr '\n' ' ')"
+done
+
+# Each example as a plugin of the consumer's, the static archive linked into
+# it, opened by dlopen: it keeps the library's internals to itself.
+cat > "$work/plugin_launcher.cpp" <<'CPP'
+#include <cstdio>
+#include <dlfcn.h>
+int main(int argc, char** argv) {
+    void* plugin = dlopen(PLUGIN, RTLD_NOW | RTLD_LOCAL);
+    if (!plugin) { std::fprintf(stderr, "dlopen: %s\n", dlerror()); return 127; }
+    auto run = reinterpret_cast<int (*)(int, char**)>(dlsym(plugin, "_Z12example_mainiPPc"));
+    if (!run) { std::fprintf(stderr, "dlsym: %s\n", dlerror()); return 127; }
+    return run(argc, argv);
+}
+CPP
+for ex in "${examples[@]}"; do
+  out=$work/plugin/EXAMPLE
+  mkdir -p "${out//EXAMPLE/$ex}"
+  "$cxx" -std=c++20 -O2 -fPIC -shared -Dmain=example_main "$source/examples/$ex/$ex.cpp" \
+    $(pc_both --cflags --libs quorvex-static) $consumer_flags -o "${out//EXAMPLE/$ex}/plugin.so" \
+    2> "$work/plugin.err" || fail "$ex as a plugin from the static archive does not link: $(head -3 "$work/plugin.err")"
+  "$cxx" -O2 "$work/plugin_launcher.cpp" -DPLUGIN="\"${out//EXAMPLE/$ex}/plugin.so\"" -ldl $consumer_flags \
+    -o "${out//EXAMPLE/$ex}/$ex" 2> "$work/plugin.err" || fail "the plugin launcher does not link: $(head -3 "$work/plugin.err")"
+done
+nm -D --defined-only -C "$work/plugin/four-threads/plugin.so" | grep -E 'quorvex::fast::|quorvex::(input_file|output_file|read_bounded)' \
+  > "$work/foreign" && fail "a plugin from the static archive exports the library's internals: $(head -3 "$work/foreign")"
 
 mkdir "$work/sub"
 {
@@ -207,11 +317,11 @@ cmp -s "$ref/cube.ppm" "$work/black.ppm" && fail "shape-in-code: the picture is 
   fail "draw-shape cannot draw the cube shape-in-code saved"
 n=0
 for program in static/pkg-EXAMPLE shared/cmake-EXAMPLE/EXAMPLE shared/pkg-EXAMPLE shared/so-EXAMPLE/EXAMPLE \
-               sub/build/EXAMPLE; do
+               plugin/EXAMPLE/EXAMPLE sub/build/EXAMPLE; do
   n=$((n + 1))
   run_examples "$work/$program" "$work/out$n"
   diff -r "$ref" "$work/out$n" > /dev/null || fail "$program: other outputs than static/cmake: $(diff -rq "$ref" "$work/out$n" | head -3)"
 done
 echo "installed library $version, static and shared: $(wc -l < "$work/expected") headers clean alone under g++ and" \
      "clang; libquorvex.so.1 exports $(wc -l < "$work/exported") names; ${#examples[@]} examples draw the same" \
-     "pictures six ways"
+     "pictures seven ways; both kinds in one prefix"

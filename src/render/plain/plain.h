@@ -5,6 +5,7 @@
 // The state and preconditions are those of polygon.h, plate.h and
 // shapetype::draw, whose public names go to whichever renderer was built.
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <utility>
 #include <vector>

@@ -3,6 +3,7 @@
 // Its spans and its line both plot through it, and it tells the calling
 // thread's observer, when there is one, of every test (render/observe.h).
 #pragma once
+#include <quorvex/version.h>
 #include <cstdint>
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/observe.h>
