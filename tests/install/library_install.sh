@@ -218,10 +218,13 @@ CMAKE
     links_shared "$out/draw-shape" || fail "COMPONENTS ${wanted:-none}: the shared library is not linked"
   fi
 done
+# (clang 14 names C++23 c++2b)
+std23=-std=c++23
+echo 'int main() {}' | "$cxx" $std23 -x c++ -fsyntax-only - 2> /dev/null || std23=-std=c++2b
 for pc in quorvex quorvex-static; do
-  "$cxx" -std=c++23 -O2 "$source/examples/draw-shape/draw-shape.cpp" $(pc_both --cflags --libs $pc) \
+  "$cxx" $std23 -O2 "$source/examples/draw-shape/draw-shape.cpp" $(pc_both --cflags --libs $pc) \
     -Wl,-rpath,"${prefix[both]}/lib" $consumer_flags -o "$work/both/pkg-$pc" 2> "$work/both/$pc.err" ||
-    fail "both kinds installed: $pc.pc at -std=c++23 does not build: $(head -3 "$work/both/$pc.err")"
+    fail "both kinds installed: $pc.pc at $std23 does not build: $(head -3 "$work/both/$pc.err")"
 done
 links_shared "$work/both/pkg-quorvex" || fail "both kinds installed: quorvex.pc does not link the shared library"
 links_shared "$work/both/pkg-quorvex-static" && fail "quorvex-static.pc links the shared library"
