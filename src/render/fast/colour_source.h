@@ -14,7 +14,10 @@ using colour_finder = bool (*)(const void* context, uint8_t& colour);
 // polygon3d with the colour found only when the first pixel wins its depth
 // test: a polygon that changes nothing never asks, and one whose finder
 // says no is left out whole, as if never filled.
-void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context);
+// A caller that has found the top corner (edges.h's top_corner) gives it as
+// minpoint.
+void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context,
+                     int32_t minpoint = -1);
 
 // Where the fill takes its colour from: one given, or one found when the
 // first pixel wins its depth test (and none at all for a polygon that

@@ -106,14 +106,20 @@ struct walker_pair {
     }
 };
 
-// polygon3d with its colour from the given source.
-template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpoints, Colour& colour) {
-    bool done = false;
-    if (numpoints < 3) return;
-
+// The top corner: the first of those on the least row.
+inline int32_t top_corner(const pointtype<int16_t>* point, int16_t numpoints) {
     int32_t minpoint = 0;
     for (int32_t n = 1; n < numpoints; ++n)
         if (point[n].y < point[minpoint].y) minpoint = n;
+    return minpoint;
+}
+
+// polygon3d with its colour from the given source, from the top corner
+// minpoint (top_corner) when the caller has found it, else -1.
+template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpoints, Colour& colour, int32_t minpoint = -1) {
+    bool done = false;
+    if (numpoints < 3) return;
+    if (minpoint < 0) minpoint = top_corner(point, numpoints);
 
     const pointtype<int16_t>& top = point[minpoint];
     walker_pair w;
@@ -124,7 +130,7 @@ template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpo
     w.put(1, top.x, top.y, top.z, point[w.pointnum[1]]);
 
     // Both walkers' current edges end at the same screen point.
-    auto meet = [&] { return w.y2[0] == w.y2[1] && w.x2[0] == w.x2[1]; };
+    auto meet = [&] { return (w.y2[0] == w.y2[1]) & (w.x2[0] == w.x2[1]); };
     while (!done) {
         // The span's row is walker A's; walker B gives its column and depth.
         // It takes their places as 16-bit values, as XZline does.

@@ -171,7 +171,7 @@ bool hidden_verdict(const pointtype<int16_t>* point, int16_t numpoints, const po
     // more than the rows the fill then walks.
     if (miny < 0 || maxy >= screen_height) return false;
     probe_colour probe;
-    fill(point, numpoints, probe);
+    fill(point, numpoints, probe, bounds.top);
     return !probe.drawn;
 }
 }  // namespace

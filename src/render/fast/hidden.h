@@ -16,6 +16,7 @@ bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints);
 // The least and greatest column, row and depth of a polygon's corners.
 struct polygon_bounds {
     int32_t minx, maxx, miny, maxy, minz, maxz;
+    int32_t top = -1;  // the top corner (edges.h's top_corner), or -1 when not found yet
 };
 // polygon_hidden for a caller that has found the bounds already.
 bool polygon_hidden(const pointtype<int16_t>* point, int16_t numpoints, const polygon_bounds& bounds);

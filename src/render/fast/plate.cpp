@@ -119,6 +119,9 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
         pointtype<int16_t>* const point = drawpoint.data();
         // Lane by lane, the least and greatest column, row, depth and misfit.
         __m128i least = _mm_set1_epi16(INT16_MAX), greatest = _mm_set1_epi16(INT16_MIN);
+        // And the top corner, the first on the least row, by selects rather
+        // than a branch on each corner.
+        int32_t top = 0, top_row = INT16_MAX + 1;
         for (uint16_t n = 0; n < plate.numcorners; ++n) {
             const pointtype<float>* c = plate.corner[n];
             const uintptr_t offset = reinterpret_cast<uintptr_t>(c) - first_corner;
@@ -133,17 +136,21 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
             least = _mm_min_epi16(least, lanes);
             greatest = _mm_max_epi16(greatest, lanes);
             point[n] = p->point;
+            const int32_t row = p->point.y;
+            const bool higher = row < top_row;
+            top = higher ? int32_t(n) : top;
+            top_row = higher ? row : top_row;
         }
         if (_mm_extract_epi16(least, 3) != 0) continue;  // a corner does not fit
         const polygon_bounds bounds{int16_t(_mm_extract_epi16(least, 0)), int16_t(_mm_extract_epi16(greatest, 0)),
                                     int16_t(_mm_extract_epi16(least, 1)), int16_t(_mm_extract_epi16(greatest, 1)),
-                                    int16_t(_mm_extract_epi16(least, 2)), int16_t(_mm_extract_epi16(greatest, 2))};
+                                    int16_t(_mm_extract_epi16(least, 2)), int16_t(_mm_extract_epi16(greatest, 2)), top};
         // A plate behind what is drawn already needs no shade; any other is
         // shaded when its first pixel is drawn.
         if (polygon_hidden(point, static_cast<int16_t>(plate.numcorners), bounds)) continue;
         // The walkers keep to the corners' rows, and within a column of their columns.
         if (drawn_area) note_drawn_box(bounds.minx - 1, bounds.maxx + 1, bounds.miny, bounds.maxy);
-        polygon3d_found(point, static_cast<int16_t>(plate.numcorners), shade_of, &plate);
+        polygon3d_found(point, static_cast<int16_t>(plate.numcorners), shade_of, &plate, top);
     }
 }
 

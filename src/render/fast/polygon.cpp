@@ -23,9 +23,10 @@ void polygon3d(const pointtype<int16_t>* point, int16_t numpoints, uint8_t colou
     fill(point, numpoints, source);
 }
 
-void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context) {
+void polygon3d_found(const pointtype<int16_t>* point, int16_t numpoints, colour_finder find, const void* context,
+                     int32_t minpoint) {
     found_colour source{find, context};
-    fill(point, numpoints, source);
+    fill(point, numpoints, source, minpoint);
 }
 
 }  // namespace fast
