@@ -7,7 +7,7 @@
 # and checked.
 # Installs what is missing first: the cross compiler and C library, qemu,
 # and the arm64 builds of the libraries the tools and tests link (libpng,
-# zlib, giflib), for which dpkg learns the arm64 architecture.
+# zlib, giflib, libwebp), for which dpkg learns the arm64 architecture.
 # GoogleTest is built from Debian's sources (/usr/src/googletest).
 # usage: scripts/cross.sh [BUILD_DIR]   (default build-aarch64)
 set -euo pipefail
@@ -19,14 +19,14 @@ sysroot=/usr/aarch64-linux-gnu
 arch_libs=/usr/lib/aarch64-linux-gnu
 
 if ! dpkg --print-foreign-architectures | grep -qx arm64; then
-  echo "dpkg: adding the arm64 architecture (for the arm64 libpng, zlib and giflib)"
+  echo "dpkg: adding the arm64 architecture (for the arm64 libpng, zlib, giflib and libwebp)"
   as_root=()
   [ "$(id -u)" -eq 0 ] || as_root=(sudo)
   "${as_root[@]}" dpkg --add-architecture arm64
   "${as_root[@]}" apt-get update -q
 fi
 scripts/install-packages.sh cmake googletest g++-aarch64-linux-gnu libc6-dev-arm64-cross qemu-user \
-  libpng-dev:arm64 zlib1g-dev:arm64 libgif-dev:arm64
+  libpng-dev:arm64 zlib1g-dev:arm64 libgif-dev:arm64 libwebp-dev:arm64
 
 # The arm64 libraries' headers are the same files as the build machine's
 # (/usr/include); only these few are put on the cross compiler's path, never
@@ -35,6 +35,7 @@ mkdir -p "$build/deps/include"
 for header in libpng16/png.h libpng16/pngconf.h libpng16/pnglibconf.h zlib.h zconf.h gif_lib.h; do
   ln -sf "/usr/include/$header" "$build/deps/include/$(basename "$header")"
 done
+ln -sfn /usr/include/webp "$build/deps/include/webp"
 
 toolchain=$source/cmake/aarch64-linux-gnu.cmake
 if [ ! -f "$build/gtest/lib/cmake/GTest/GTestConfig.cmake" ]; then
@@ -56,7 +57,9 @@ cmake -S "$source" -B "$build/quorvex" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMA
   -DCMAKE_FIND_ROOT_PATH="$build/gtest" -DGTest_DIR="$build/gtest/lib/cmake/GTest" \
   -DPNG_PNG_INCLUDE_DIR="$build/deps/include" -DPNG_LIBRARY="$arch_libs/libpng16.a" \
   -DZLIB_INCLUDE_DIR="$build/deps/include" -DZLIB_LIBRARY="$arch_libs/libz.a" \
-  -DGIF_INCLUDE_DIR="$build/deps/include" -DGIF_LIBRARY="$arch_libs/libgif.a" > "$build/configure.log" ||
+  -DGIF_INCLUDE_DIR="$build/deps/include" -DGIF_LIBRARY="$arch_libs/libgif.a" \
+  -DWEBP_INCLUDE_DIR="$build/deps/include" -DWEBP_LIBRARY="$arch_libs/libwebp.a" \
+  -DWEBPMUX_LIBRARY="$arch_libs/libwebpmux.a" -DWEBPDEMUX_LIBRARY="$arch_libs/libwebpdemux.a" > "$build/configure.log" ||
   { cat "$build/configure.log"; exit 1; }
 grep -E "^-- Renderer" "$build/configure.log"
 

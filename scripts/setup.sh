@@ -11,7 +11,7 @@ case ${1:-} in
 esac
 
 packages=(build-essential cmake pkg-config libgtest-dev libgmock-dev libbenchmark-dev
-          libsdl2-dev libpng-dev libgif-dev libosmesa6-dev
+          libsdl2-dev libpng-dev libgif-dev libwebp-dev libosmesa6-dev
           xvfb xdotool imagemagick x11-utils libx11-dev
           clang libclang-rt-14-dev python3)
 

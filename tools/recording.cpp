@@ -5,6 +5,7 @@
 #include <system_error>
 #include <quorvex/files/output_file.h>
 #include "encoders/gif_writer.h"
+#include "encoders/webp_writer.h"
 #include "png_frames.h"
 #include "run.h"
 
@@ -60,6 +61,23 @@ class gif_recording : public file_recording {
 
   private:
     gif_writer gif_;  // after out_: dropped first
+};
+
+class webp_recording : public file_recording {
+  public:
+    using file_recording::file_recording;
+    bool open(const picture_shape& shape, std::string& error) override {
+        return (out_.open(path_, error) && webp_.open(out_.file(), shape, error)) || named_error(error);
+    }
+    bool add(const uint8_t* frame, const colour_table& colours, std::string& error) override {
+        return webp_.add(frame, colours, error) || named_error(error);
+    }
+    bool finish(std::string& error) override {
+        return (webp_.finish(error) && out_.commit(error)) || named_error(error);
+    }
+
+  private:
+    webp_writer webp_;  // after out_: dropped first
 };
 
 class png_recording : public recording {
@@ -119,6 +137,9 @@ const std::vector<recording_format>& recording_formats() {
          "write one looping animated GIF at the demo's pace (18.2 frames\na second), colours from the uploaded "
          "colour table, 4:3",
          true, make<gif_recording>},
+        {"--webp", "OUT.webp",
+         "write one looping animated lossless WebP at the demo's pace, the\nsame pictures as --gif, about half the size",
+         true, make<webp_recording>},
     };
     return formats;
 }

@@ -34,6 +34,7 @@ writers=(
   "s3d render|file|$s3d render $fixtures/SPHERE2.S3D -o OUT"
   "record --raw|file|$record --frames 3 --raw OUT"
   "record --gif|file|$record --frames 3 --gif OUT"
+  "record --webp|file|$record --frames 3 --webp OUT"
   "record --png|folder frame00000.png|$record --frames 2 --png OUT"
   "makedata|folder basics.plt|$makedata OUT"
   "library writer|file|$as_built $fixtures/SPHERE2.S3D $fixtures/basics.plt OUT 0 0 0"

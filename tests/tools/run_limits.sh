@@ -52,6 +52,7 @@ is_old() { [ "$(cat "$1" 2> /dev/null)" = old ] || fail "$(basename "$1") change
 formats=(
   "raw|--raw OUT|OUT"
   "gif|--gif OUT|OUT"
+  "webp|--webp OUT|OUT"
   "png|--png OUT|OUT/frame00000.png"
 )
 # prepare FORMAT_ENTRY: sets command and old (the file that must stay).
@@ -126,11 +127,12 @@ for sig in "${others[@]}"; do
 done
 
 # 2. ulimit -f: SIGXFSZ ends the run with one line, nothing left behind.
-# --png and --gif pictures at scale 16 are over 8 KiB from the first frame.
+# --png and --gif pictures at scale 16 are over 8 KiB from the first frame;
+# the WebP, written whole at the end, is at scale 2 after 50 frames.
 for entry in "${formats[@]}"; do
   new_case "ulimit -f, ${entry%%|*}" "$work"
   prepare "$entry"
-  [ "$format" = raw ] || command="$command --scale 16"
+  case $format in raw) ;; webp) command="$command --scale 2" ;; *) command="$command --scale 16" ;; esac
   (cd "$case_dir" && ulimit -f 8 && exec "$record" --frames 50 $command) > /dev/null 2> "$err"
   status=$?
   [ "$status" -eq $((128 + 25)) ] || fail "exit status $status, not 153 (SIGXFSZ)"
@@ -160,7 +162,8 @@ rm -rf "$case_dir"
 
 # 3. A closed pipe: SIGPIPE ends the run by the signal, or, where it is
 # ignored, the broken pipe is a write error: status 1 and its line. Either
-# way at once, not after the frames asked for.
+# way at once, not after the frames asked for. (A WebP is written whole at
+# the end of its run: the full file system below has its write failing.)
 for format in raw gif; do
   for pipe in default ignored; do
     new_case "closed pipe ($pipe SIGPIPE), $format" "$work"
@@ -199,6 +202,8 @@ if mount_tmpfs "$full" 1m; then
       IFS='|' read -r format option kept <<< "$entry"
       case $format in
         raw | gif | png) prepare "$entry"; command="$record --frames 2000000000 $command" ;;
+        # The WebP is written whole at the end: 400 frames are over 1 MiB.
+        webp) prepare "$entry"; command="$record --frames 400 $command" ;;
         *) command=${option//OUT/$case_dir/out}; old=$case_dir/out; echo old > "$old" ;;
       esac
       if [ "$when" = start ]; then

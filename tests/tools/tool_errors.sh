@@ -147,7 +147,7 @@ expect rec-good "--frames: \"x\" is not a whole number from 0 to 2147483647" "$r
 expect rec-good "--frames N is required" "$record" --raw out.raw
 expect rec-good "give exactly one of" "$record" --frames 5
 expect rec-good "give exactly one of" "$record" --frames 5 --raw out.raw --gif out.gif
-expect rec-good "--scale applies to --png and --gif, not to --raw" "$record" --frames 5 --raw out.raw --scale 2
+expect rec-good "--scale applies to --png, --gif and --webp, not to --raw" "$record" --frames 5 --raw out.raw --scale 2
 expect rec-good "--scale: \"17\" is out of range (a whole number from 1 to 16" "$record" --frames 5 --gif out.gif --scale 17
 expect rec-good "--input needs 1 value" "$record" --frames 5 --raw out.raw --input
 expect rec-good "unknown option \"--bogus\"" "$record" --bogus

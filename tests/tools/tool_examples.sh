@@ -4,7 +4,7 @@
 # usage: tool_examples.sh S3D QUORVEX_RECORD QUORVEX_MAKEDATA GIF_PROBE BUILD_DIR SOURCE_DIR
 set -euo pipefail
 source "$(dirname "$0")/../support/common.sh"
-absolute s3d="$1" record="$2" makedata="$3" probe="$4" build="$5" source="$6"
+absolute s3d="$1" record="$2" makedata="$3" probe="$4" build="$5" source="$6" webp_probe="$7"
 cd "$work"
 
 # Width and height of a PNG file, from its header.
@@ -92,7 +92,17 @@ for run in "600 1" "60 3"; do
   "$probe" run.gif run.raw > probe.txt || fail "GIF of $frames frames at scale $scale: $(cat probe.txt)"
   # All but the first store only the rectangle that changed.
   [ "$(sed -n 2p probe.txt | cut -d' ' -f1)" = $((frames - 1)) ] || fail "GIF rectangles: $(cat probe.txt)"
+  # The WebP, decoded by libwebp, shows the same frames tick by tick,
+  # looping, a frame 54 ms at least (the still stretches of this run, one
+  # frame the same as the one before, lengthen the frame shown).
+  "$record" --frames "$frames" --input "$source/tests/demo/data/input.txt" --webp run.webp --scale "$scale"
+  "$webp_probe" run.webp run.raw basics.plt > probe.txt 2>&1 || fail "WebP of $frames frames at scale $scale: $(cat probe.txt)"
+  [ "$(cut -d' ' -f1,2,5,6 probe.txt)" = "$((320 * scale)) $((240 * scale)) 1 54" ] ||
+    fail "WebP of $frames frames at scale $scale: $(cat probe.txt)"
 done
+# 182 ticks are 9996 ms, to the nearest millisecond.
+"$record" --frames 182 --webp demo.webp
+[ "$("$webp_probe" demo.webp)" = "320 240 182 9996 1 54 55" ] || fail "WebP: $("$webp_probe" demo.webp 2>&1)"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures checks failed"
