@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <numeric>
 #include <fstream>
@@ -20,8 +21,10 @@
 #include "encoders/frame_queue.h"
 #include "encoders/gif_writer.h"
 #include "encoders/png_writer.h"
+#include "encoders/webp_writer.h"
 #include "s3d_info.h"
 #include "temp_folder.h"
+#include "webp_decode.h"
 
 using namespace quorvex;
 using namespace tools;
@@ -483,25 +486,32 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
 
 // A frame of another size than the demo's (two frames side by side, 640x200)
 // with its own colours per frame: each format's picture is that frame,
-// 640 wide and 4:3 tall (240 rows per 200) at any scale.
+// 640 wide and 4:3 tall (240 rows per 200) at any scale. The last frame is
+// the one before again: the WebP shows it longer, each tick still the
+// frame of that tick.
 TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
     const fs::path dir = fresh_dir("wide");
     const int w = 640, h = 200;
-    std::vector<std::vector<uint8_t>> frames(3, std::vector<uint8_t>(size_t(w * h)));
-    for (size_t n = 0; n < frames.size(); ++n)
+    std::vector<std::vector<uint8_t>> frames(4, std::vector<uint8_t>(size_t(w * h)));
+    for (size_t n = 0; n < 3; ++n)
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) frames[n][size_t(y * w + x)] = uint8_t((x / 7 + 5 * y + int(n) * 40) % 256);
+    frames[3] = frames[2];
     const std::vector<colour_table> colours = {colour_table_of(ramp_palette(0)), colour_table_of(ramp_palette(9)),
-                                               colour_table_of(ramp_palette(30))};
-    auto expect_picture = [&](const uint8_t* rgb, int width, int height, int scale, size_t n, const char* what) {
+                                               colour_table_of(ramp_palette(30)), colour_table_of(ramp_palette(30))};
+    auto expect_picture = [&](const uint8_t* rgb, size_t bytes_per_pixel, int width, int height, int scale, size_t n,
+                              const char* what) {
         ASSERT_EQ(width, w * scale);
         ASSERT_EQ(height, 240 * scale);
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const uint8_t index = frames[n][size_t(nearest_source(y, height, h) * w + x / scale)];
-                const uint8_t* got = rgb + (size_t(y) * size_t(width) + size_t(x)) * 3;
+                const uint8_t* got = rgb + (size_t(y) * size_t(width) + size_t(x)) * bytes_per_pixel;
                 ASSERT_TRUE(std::equal(got, got + 3, &colours[n][index * 3u]))
                     << what << " scale " << scale << ", frame " << n << " at " << x << "," << y;
+                if (bytes_per_pixel == 4) {
+                    ASSERT_EQ(got[3], 255) << what << ": not opaque";
+                }
             }
     };
     for (int scale : {1, 2}) {
@@ -516,7 +526,27 @@ TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
         played_gif p = play_gif(file);
         ASSERT_TRUE(p.ok) << p.error;
         ASSERT_EQ(p.rgb.size(), frames.size());
-        for (size_t n = 0; n < frames.size(); ++n) expect_picture(p.rgb[n].data(), p.width, p.height, scale, n, "GIF");
+        for (size_t n = 0; n < frames.size(); ++n) expect_picture(p.rgb[n].data(), 3, p.width, p.height, scale, n, "GIF");
+
+        const std::string webp_file = (dir / ("wide" + std::to_string(scale) + ".webp")).string();
+        output_file webp_out;
+        webp_writer webp;
+        ASSERT_TRUE(webp_out.open(webp_file, error) && webp.open(webp_out, shape, error)) << error;
+        for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(webp.add(frames[n].data(), colours[n], error)) << error;
+        ASSERT_TRUE(webp.finish(error) && webp_out.commit(error)) << error;
+        std::ifstream in(webp_file, std::ios::binary);
+        const played_webp played = play_webp({std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+        ASSERT_TRUE(played.ok) << played.error;
+        EXPECT_TRUE(played.loops);
+        ASSERT_EQ(played.frames.size(), 3u) << "the repeated frame lengthens the one before";
+        EXPECT_EQ(played.frames.back().end_ms, tick_frame_start_ms(4));
+        for (size_t n = 0; n < frames.size(); ++n) {
+            const long at = tick_frame_start_ms(long(n));
+            const auto shown = std::find_if(played.frames.begin(), played.frames.end(),
+                                            [&](const played_webp::frame& f) { return f.start_ms <= at && at < f.end_ms; });
+            ASSERT_NE(shown, played.frames.end()) << "nothing shown at " << at << " ms";
+            expect_picture(shown->rgba.data(), 4, played.width, played.height, scale, n, "WebP");
+        }
 
         std::vector<uint8_t> encoded;
         ASSERT_TRUE(encode_frame_png(frames[1].data(), colours[1], shape, encoded, error)) << error;
@@ -526,8 +556,40 @@ TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
         image.format = PNG_FORMAT_RGB;
         std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(image));
         ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
-        expect_picture(rgb.data(), int(image.width), int(image.height), scale, 1, "PNG");
+        expect_picture(rgb.data(), 3, int(image.width), int(image.height), scale, 1, "PNG");
     }
+    fs::remove_all(dir);
+}
+
+// Each WebP frame starts at its tick to the nearest millisecond: 54 or 55
+// ms, never drifting half a millisecond from the tick counter.
+TEST(WebpRecording, FrameStartsKeepTheTickPace) {
+    EXPECT_EQ(tick_frame_start_ms(0), 0);
+    for (long n = 0; n < 100000; ++n) {
+        const long d = tick_frame_start_ms(n + 1) - tick_frame_start_ms(n);
+        ASSERT_TRUE(d == 54 || d == 55) << "frame " << n << ": " << d;
+        ASSERT_LE(std::abs(double(tick_frame_start_ms(n + 1)) - double(n + 1) * 65536000.0 / 1193182.0), 0.5);
+    }
+    // The last frame count whose end is an int of milliseconds.
+    const long most = webp_most_frames();
+    EXPECT_LE(tick_frame_start_ms(most), 2147483647L);
+    EXPECT_GT(tick_frame_start_ms(most + 1), 2147483647L);
+}
+
+TEST(WebpRecording, NothingIsWrittenWithoutFrames) {
+    const fs::path dir = fresh_dir("webp_empty");
+    const std::string file = (dir / "keep.webp").string();
+    touch(file);
+    {
+        output_file out;
+        webp_writer w;
+        std::string error;
+        ASSERT_TRUE(out.open(file, error) && w.open(out, picture_shape{}, error)) << error;
+        EXPECT_FALSE(w.finish(error));
+        EXPECT_EQ(error, "no frames to write");
+    }
+    EXPECT_EQ(fs::file_size(file), 1u) << "the old file stays";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary is left";
     fs::remove_all(dir);
 }
 
