@@ -32,7 +32,7 @@ std::string usage() {
     std::string formats, lines;
     for (const recording_format& f : recording_formats()) {
         formats += std::string(formats.empty() ? "" : " | ") + f.option + " " + f.value;
-        std::string head = std::string("  ") + f.option + " " + (f.value[0] == 'O' ? "OUT" : f.value);
+        std::string head = std::string("  ") + f.option + " " + (std::string(f.value).starts_with("OUT") ? "OUT" : f.value);
         std::string help = f.help;
         for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
             help.insert(at + 1, std::string(16, ' '));
