@@ -202,8 +202,9 @@ if mount_tmpfs "$full" 1m; then
       IFS='|' read -r format option kept <<< "$entry"
       case $format in
         raw | gif | png) prepare "$entry"; command="$record --frames 2000000000 $command" ;;
-        # The WebP is written whole at the end: 800 frames are over 1 MiB.
-        webp) prepare "$entry"; command="$record --frames 800 $command" ;;
+        # The WebP is written whole at the end: 800 frames are over 1 MiB,
+        # and 10 fill no space already full.
+        webp) prepare "$entry"; command="$record --frames $([ "$when" = start ] && echo 10 || echo 800) $command" ;;
         *) command=${option//OUT/$case_dir/out}; old=$case_dir/out; echo old > "$old" ;;
       esac
       if [ "$when" = start ]; then
