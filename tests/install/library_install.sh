@@ -32,10 +32,11 @@ mv "$work/staged" "$work/built-prefix"
 if [ -e "$work/built-prefix/lib/libquorvex.so" ]; then built=shared other=static; else built=static other=shared; fi
 
 # The other kind: the library alone, from the same sources, with the same
-# compiler and sanitizers.
+# compiler, renderer and sanitizers.
 other_options=(-DQUORVEX_TOOLS=OFF -DQUORVEX_WITH_SDL=OFF -DQUORVEX_TESTS=OFF -DQUORVEX_BENCH=OFF
                -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER="$cxx"
-               -DBUILD_SHARED_LIBS=$([ "$other" = shared ] && echo ON || echo OFF))
+               -DBUILD_SHARED_LIBS=$([ "$other" = shared ] && echo ON || echo OFF)
+               -DQUORVEX_RENDERER="$(sed -n 's/^QUORVEX_RENDERER:STRING=//p' "$build/CMakeCache.txt")")
 [ -n "$consumer_flags" ] && other_options+=(-DQUORVEX_SANITIZE=ON)
 "$cmake" -S "$source" -B "$work/other-build" "${other_options[@]}" > "$work/other.log" ||
   fail "the $other library does not configure: $(tail -5 "$work/other.log")"
