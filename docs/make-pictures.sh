@@ -22,3 +22,18 @@ mkdir shots
 QUORVEX_DATA=$build "$build/quorvex-record" --frames 101 --input "$docs/demo-input.txt" --png shots --scale 2
 cp shots/frame00100.png "$docs/houses.png"
 ls -l "$docs"/demo.gif "$docs"/house.png "$docs"/houses.png
+
+# docs/inside.md: frame 120 of the same run (sixteen balls) looked inside.
+cd "$work" && rm -rf SPHERE2.S3D shots && mkdir views
+record() { QUORVEX_DATA=$build "$build/quorvex-record" --frames 120 --input "$docs/demo-input.txt" "$@"; }
+for view in depth overdraw plates fate wire; do
+  rm -f views/* && record --view "$view" --side-by-side --png views
+  cp views/frame00119.png "$docs/inside-$view.png"
+done
+for view in depth-high depth-low; do
+  rm -f views/* && record --view "$view" --png views
+  cp views/frame00119.png "$docs/inside-$view.png"
+done
+record --build-up 64 --gif "$docs/inside-build-up.gif"
+record --why 200,120 > "$docs/inside-why.txt"
+ls -l "$docs"/inside-*

@@ -107,6 +107,13 @@ class frame_observer {
     void watch(int x, int y);
     void unwatch() { watched_ = -1; }
     bool watching() const { return watched_ >= 0; }
+    // The watched pixel; false (x and y unchanged) when none is.
+    bool watched(int& x, int& y) const {
+        if (watched_ < 0) return false;
+        x = watched_ % width;
+        y = watched_ / width;
+        return true;
+    }
 
     void after_each_plate(plate_done call) { after_plate_ = std::move(call); }
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The commands of the README and of the pages it moves detail to
-# (docs/performance.md, docs/testing.md) as written, each from where it
+# (docs/performance.md, docs/testing.md, docs/web.md, docs/inside.md) as written, each from where it
 # says to run it, in a temporary copy of the layout they expect: the
 # demo-GIF command from the repository root, the recorder's examples and the
 # recordings' benchmark script from build/, and every "$ command" of their
@@ -11,7 +11,7 @@ set -uo pipefail
 source "$(dirname "$0")/../support/common.sh"
 absolute source="$1" build="$2"
 readme=$source/README.md
-pages=("$readme" "$source/docs/performance.md" "$source/docs/testing.md" "$source/docs/web.md")
+pages=("$readme" "$source/docs/performance.md" "$source/docs/testing.md" "$source/docs/web.md" "$source/docs/inside.md")
 
 # A repository root: the docs the commands read, and a build/ folder of
 # links to the programs and data files.

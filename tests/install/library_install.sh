@@ -6,7 +6,7 @@
 # in either order, which must give the same tree. Only the library
 # component is installed for a library user. Every installed header compiles on its own,
 # under g++ and clang with strict warnings. The examples (draw-shape,
-# turning-shape, four-threads, shape-in-code) are built against each
+# turning-shape, four-threads, shape-in-code, look-inside) are built against each
 # install with find_package and with pkg-config flags, against the source
 # tree by add_subdirectory, and once as a shared library of the consumer's
 # own, linked to the shared libquorvex and started by a small program.
@@ -23,7 +23,7 @@ as_built=$5
 s3d=$6
 consumer_flags=${QUORVEX_CONSUMER_FLAGS:-}
 version=1.2.0
-examples=(draw-shape turning-shape four-threads shape-in-code)
+examples=(draw-shape turning-shape four-threads shape-in-code look-inside)
 # Each step needs the one before: the first failure ends the test.
 fail() { echo "$*"; exit 1; }
 
@@ -311,12 +311,15 @@ run_examples() {
   "${program//EXAMPLE/turning-shape}" "$work/house.s3d" "$build/basics.plt" "$out/frames"
   "${program//EXAMPLE/four-threads}" "$build/SPHERE2.S3D" "$out/threads.pgm" > "$out/threads.txt"
   "${program//EXAMPLE/shape-in-code}" "$out/cube.ppm" "$out/cube.s3d"
+  "${program//EXAMPLE/look-inside}" "$build/SPHERE2.S3D" 160 100 "$out/overdraw.pgm" > "$out/inside.txt"
 }
 run_examples "$work/static/cmake-EXAMPLE/EXAMPLE" "$work/out-first"
 ref=$work/out-first
 [ "$(ls "$ref/frames" | wc -l)" = 60 ] || fail "turning-shape wrote $(ls "$ref/frames" | wc -l) pictures, not 60"
 cmp -s "$ref/frames/frame-00.png" "$ref/frames/frame-30.png" && fail "turning-shape: the shape does not turn"
 cmp -s "$ref/cube.ppm" "$work/black.ppm" && fail "shape-in-code: the picture is empty"
+grep -q "won$" "$ref/inside.txt" && grep -q "^won none: [1-9]" "$ref/inside.txt" ||
+  fail "look-inside: no plate won the pixel, or none of the far side lost: $(cat "$ref/inside.txt")"
 "${work}/static/cmake-draw-shape/draw-shape" "$ref/cube.s3d" "$build/basics.plt" "$work/cube-again.ppm" ||
   fail "draw-shape cannot draw the cube shape-in-code saved"
 n=0
