@@ -11,7 +11,9 @@ if(NOT EXISTS "${QUORVEX_DATA_DIR}/SPHERE2.S3D" OR NOT EXISTS "${QUORVEX_DATA_DI
 endif()
 find_program(QUORVEX_CONVERT convert REQUIRED)  # ImageMagick, for the icons
 
-add_executable(quorvex-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp)
+# A pixel's history is told as the tools tell it (tools/why.cpp).
+add_executable(quorvex-web ${PROJECT_SOURCE_DIR}/app/web_main.cpp ${PROJECT_SOURCE_DIR}/tools/why.cpp)
+target_include_directories(quorvex-web PRIVATE ${PROJECT_SOURCE_DIR}/tools)
 target_link_libraries(quorvex-web PRIVATE quorvex_app quorvex_web_backend)
 set_target_properties(quorvex-web PROPERTIES OUTPUT_NAME quorvex SUFFIX .js RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 set(web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
@@ -23,7 +25,7 @@ set(web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
 target_link_options(quorvex-web PRIVATE
   -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sFORCE_FILESYSTEM=1 -sINITIAL_MEMORY=16MB
   -sMALLOC=emmalloc  # the small allocator: the demo allocates only at start
-  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_input,_quorvex_web_frame_cost,_quorvex_web_heap_in_use -sEXPORTED_RUNTIME_METHODS=ccall
+  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_input,_quorvex_web_frame_cost,_quorvex_web_heap_in_use,_quorvex_web_view,_quorvex_web_why,_quorvex_web_history -sEXPORTED_RUNTIME_METHODS=ccall
   --js-library ${web_library})
 set_property(TARGET quorvex-web APPEND PROPERTY LINK_DEPENDS ${web_library})
 
