@@ -2,6 +2,7 @@
 
 #include <png.h>
 #include <cstdio>
+#include <cstring>
 #include <new>
 #include <vector>
 
@@ -26,6 +27,16 @@ void append(png_structp png, png_bytep data, png_size_t length) {
     if (bytes->out_of_memory) png_error(png, "out of memory");  // outside the handler: it does not return
 }
 void no_flush(png_structp) {}
+// libpng's own handlers print on standard error; the tool says one line
+// itself. Its messages of memory that ran short ("Out of memory",
+// "insufficient memory", zlib's "mem error") are out of memory.
+void failed(png_structp png, png_const_charp message) {
+    if (std::strstr(message, "mem")) static_cast<png_bytes*>(png_get_error_ptr(png))->out_of_memory = true;
+    png_longjmp(png, 1);
+}
+void warned(png_structp png, png_const_charp message) {
+    if (std::strstr(message, "mem")) static_cast<png_bytes*>(png_get_error_ptr(png))->out_of_memory = true;
+}
 }  // namespace
 
 bool encode_frame_png(const uint8_t* frame, const colour_table& colours, const picture_shape& shape,
@@ -46,7 +57,7 @@ bool encode_frame_png(const uint8_t* frame, const colour_table& colours, const p
 
     encoded.clear();
     png_bytes bytes{&encoded};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &bytes, failed, warned);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     if (!png || !info) {
         png_destroy_write_struct(&png, &info);
