@@ -7,11 +7,17 @@
 // The page's test mode runs the scripted headless run instead (virtual
 // clock, input lines as quorvex-record reads them) and passes every frame's
 // palette indices to the page.
+//
+// A paced run keeps what the demo read in each frame (buttons and motion)
+// and whether a key ended it, as an input script the recorder replays; given
+// such a script it replays it, at the demo's pace, before it takes the
+// visitor's input.
 #include <emscripten.h>
 #include <emscripten/emmalloc.h>
 #include <emscripten/html5.h>
 #include <malloc.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -33,7 +39,8 @@ extern "C" {
 int quorvex_canvas_ready();
 // Puts a 320x200 picture of RGBA bytes on the canvas.
 void quorvex_canvas_draw(const uint8_t* rgba);
-// Test mode: hands one frame's 64000 palette indices to the page.
+// Hands one frame's 64000 palette indices to the page (which keeps them
+// in its test mode and when a test asks).
 void quorvex_page_frame(const uint8_t* indices);
 }
 
@@ -44,6 +51,18 @@ bool display_open = false;
 std::string last_error;
 
 platform::input_latch input;
+
+// The run's input, frame by frame, as the demo read it; and the script it
+// replays first (empty: none). A frame's input counts from the demo's mouse
+// reset on, as in the headless run.
+std::vector<headless::frame_input> recorded, replay;
+headless::frame_input this_frame;
+bool mouse_was_reset = false, ended_by_key = false, record_full = false;
+size_t presented = 0;
+// About sixteen hours at the demo's pace: past that a run is not kept.
+constexpr size_t max_recorded = size_t(1) << 20;
+
+bool replaying() { return mouse_was_reset && presented < replay.size(); }
 
 // Time spent drawing (awake) and frames shown, for the page's cost figure.
 double awake_since_ms = 0, awake_ms = 0;
@@ -143,7 +162,7 @@ bool open_display() {
     listen(true);
     display_open = true;
     last_error.clear();
-    reset_mouse();
+    input.reset_mouse();
     return true;
 }
 
@@ -155,7 +174,7 @@ void close_display() {
     }
     display_open = false;
     input.release_all();
-    reset_mouse();
+    input.reset_mouse();
 }
 
 bool display_is_open() { return scripted ? run::display_is_open() : display_open; }
@@ -164,29 +183,53 @@ std::string display_error() { return scripted ? run::display_error() : last_erro
 
 void present() {
     if (scripted) return run::present();
-    if (display_open) show();
+    if (!display_open) return;
+    show();
+    quorvex_page_frame(adapter::display_memory);
+    if (!mouse_was_reset) return;
+    if (recorded.size() < max_recorded) recorded.push_back(this_frame);
+    else record_full = true;
+    this_frame = {};
+    ++presented;
 }
 
 void reset_mouse() {
     if (scripted) return run::reset_mouse();
     input.reset_mouse();
+    mouse_was_reset = true;
+    this_frame = {};
 }
 
+// While a script is replayed the visitor's motion and presses are taken and
+// dropped, so that none is left over when the controls pass to them.
 void read_mouse_motion(int16_t& dx, int16_t& dy) {
     if (scripted) return run::read_mouse_motion(dx, dy);
     input.take_motion(dx, dy);
+    if (replaying()) {
+        dx = replay[presented].dx;
+        dy = replay[presented].dy;
+    }
+    if (mouse_was_reset) {
+        this_frame.dx = dx;
+        this_frame.dy = dy;
+    }
 }
 
 uint8_t read_mouse_buttons() {
     if (scripted) return run::read_mouse_buttons();
-    return input.take_buttons();
+    uint8_t buttons = input.take_buttons();
+    if (replaying()) buttons = replay[presented].buttons;
+    if (mouse_was_reset) this_frame.buttons = buttons;
+    return buttons;
 }
 
 bool key_waiting() { return scripted ? run::key_waiting() : input.key_waiting(); }
 
 int take_key() {
     if (scripted) return run::take_key();
-    return input.take_key();
+    const int key = input.take_key();
+    if (key && mouse_was_reset) ended_by_key = true;
+    return key;
 }
 
 uint16_t ticks() {
@@ -214,16 +257,32 @@ bool start_run(const char* script, int frames) {
     awake_ms = 0;
     frames_shown = 0;
     awake_since_ms = elapsed_ms();
+    recorded.clear();
+    replay.clear();
+    this_frame = {};
+    mouse_was_reset = ended_by_key = record_full = false;
+    presented = 0;
+    std::vector<headless::frame_input> lines;
+    std::string error;
+    if (!headless::parse_script(script ? script : "", lines, error)) {
+        platform::say((scripted ? "input script: " : "shared run: ") + error);
+        return false;
+    }
     if (scripted) {
-        std::vector<headless::frame_input> lines;
-        std::string error;
-        if (!headless::parse_script(script ? script : "", lines, error)) {
-            platform::say("input script: " + error);
-            return false;
-        }
         headless::start(std::move(lines), frames, show_scripted);
         quorvex_canvas_ready();  // the frames are shown as well, where the page can
+        return true;
     }
+    // A replay hands the controls over where its run ended: a key on its
+    // last line is not pressed; a key anywhere else is no run the page made.
+    if (!lines.empty() && lines.back().key) lines.pop_back();
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].key) {
+            platform::say("shared run: line " + std::to_string(i + 1) + ": a key before the last line");
+            return false;
+        }
+    }
+    replay = std::move(lines);
     return true;
 }
 
@@ -239,6 +298,31 @@ EMSCRIPTEN_KEEPALIVE void quorvex_web_input(int dx, int dy, int pressed, int key
     input.move(dx, dy);
     input.click(static_cast<uint8_t>(pressed & 7));
     if (key) input.key(key);
+}
+
+// The paced run's input as the recorder's script: one line a frame shown,
+// "BUTTONS DX DY", then "key" when a key ended it. Empty when the run was too
+// long to keep. Valid until the next call.
+EMSCRIPTEN_KEEPALIVE const char* quorvex_web_script() {
+    static std::string text;
+    text.clear();
+    if (record_full) return text.c_str();
+    text.reserve(recorded.size() * 8 + 4);
+    for (const headless::frame_input& in : recorded) {
+        text += std::to_string(in.buttons);
+        text += ' ';
+        text += std::to_string(in.dx);
+        text += ' ';
+        text += std::to_string(in.dy);
+        text += '\n';
+    }
+    if (ended_by_key) text += "key\n";
+    return text.c_str();
+}
+
+// Frames of the shared run still to replay (0 once the visitor has the controls).
+EMSCRIPTEN_KEEPALIVE int quorvex_web_replay_left() {
+    return static_cast<int>(replay.size() - std::min(presented, replay.size()));
 }
 
 // Milliseconds of work per frame shown since the last call (0 before a

@@ -97,6 +97,36 @@ async function browser(options = {}) {
   return { context, close };
 }
 const phone = { viewport: { width: 375, height: 667 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
+const sideways = (width, height) => ({ viewport: { width, height }, deviceScaleFactor: 2, hasTouch: true, isMobile: true });
+
+// The input the demo took in the run shown, as the recorder's script.
+const recorded = (page) => page.evaluate(() => Module.UTF8ToString(Module._quorvex_web_script()));
+// The balls shown after the frames of SCRIPT, by the demo's button rule: a
+// press of the left or the right button alone counts when the frame before
+// had no button down (six at the start, 0 to 16).
+function balls_after(script, balls = 6) {
+  let armed = true;
+  for (const l of script.split('\n')) {
+    if (!l || l === 'key') continue;
+    const buttons = Number(l.split(' ')[0]);
+    if (buttons === 0) armed = true;
+    else if (armed && (buttons === 1 || buttons === 2)) {
+      balls = Math.max(0, Math.min(16, balls + (buttons === 1 ? 1 : -1)));
+      armed = false;
+    }
+  }
+  return balls;
+}
+// The box of a locator wholly inside the window.
+async function inside(page, locator, what) {
+  const box = await locator.boundingBox();
+  const { width, height } = page.viewportSize();
+  if (!box || box.x < -0.5 || box.y < -0.5 || box.x + box.width > width + 0.5 || box.y + box.height > height + 0.5) {
+    fail(`${what}: ${JSON.stringify(box)} is not inside the ${width}x${height} window`);
+    return null;
+  }
+  return box;
+}
 
 async function open(context, url) {
   const page = context.pages()[0] || await context.newPage();
@@ -493,6 +523,15 @@ function touch_screen(context, page) {
       await sleep(40);
       await send('touchEnd', []);
     },
+    // Two fingers moving apart (a zoom on a page that allows it).
+    async spread([x, y]) {
+      await send('touchStart', [{ x: x - 20, y, id: 1 }, { x: x + 20, y, id: 2 }]);
+      for (let i = 1; i <= 20; ++i) {
+        await send('touchMove', [{ x: x - 20 - i * 4, y, id: 1 }, { x: x + 20 + i * 4, y, id: 2 }]);
+        await sleep(16);
+      }
+      await send('touchEnd', []);
+    },
     async drag([x0, y0], [dx, dy], steps = 20) {
       await send('touchStart', [{ x: x0, y: y0 }]);
       for (let i = 1; i <= steps; ++i) {
@@ -517,11 +556,11 @@ async function touch_mode(site, shot) {
     const line = await note_text(page);
     if (!/Drag on the picture.*Tap.*two-finger tap/.test(line)) fail(`on a touch screen the line under the picture says "${line}"`);
     const pad = {};
-    for (const id of ['add', 'remove', 'end', 'full']) {
+    for (const id of ['add', 'remove', 'end', 'full', 'share']) {
       pad[id] = await page.locator('#' + id).boundingBox();
       if (!pad[id] || pad[id].y + pad[id].height > 667 || !await page.locator('#' + id).isVisible())
         fail(`the ${id} button is not on the screen: ${JSON.stringify(pad[id])}`);
-      else if (pad[id].height < 30) fail(`the ${id} button is ${pad[id].height} pixels tall, small for a finger`);
+      else if (pad[id].height < 44) fail(`the ${id} button is ${pad[id].height} pixels tall, small for a finger`);
     }
     const touch_action = await page.evaluate(() => getComputedStyle(document.getElementById('canvas')).touchAction);
     if (touch_action !== 'none') fail(`the picture's touch-action is ${touch_action}`);
@@ -553,6 +592,25 @@ async function touch_mode(site, shot) {
     if (locked) fail('a tap locked the pointer');
     console.log(`touch: no lit pixels after sixteen two-finger taps, ${one} after a tap, none after a two-finger tap; ` +
                 `the buttons: ${by_button}, then none`);
+
+    // Quick taps each count: the page hands the demo one press every other
+    // frame. Eight taps on Ball + 70 ms apart on an empty picture add eight
+    // balls, twenty on Ball − take them all away again (the demo's rule read
+    // from the input it took, frame by frame).
+    {
+      const quick = async (id, times) => {
+        for (let i = 0; i < times; ++i) {
+          await page.locator('#' + id).tap();
+          await page.waitForTimeout(70);
+        }
+        await page.waitForTimeout(2000);
+        return { balls: balls_after(await recorded(page)), lit: await lit(page) };
+      };
+      const eight = await quick('add', 8), none = await quick('remove', 20);
+      if (eight.balls !== 8 || !(eight.lit > 0)) fail(`eight quick taps on Ball + from none: ${eight.balls} balls (${eight.lit} lit pixels)`);
+      if (none.balls !== 0 || none.lit !== 0) fail(`twenty quick taps on Ball −: ${none.balls} balls left (${none.lit} lit pixels)`);
+      else console.log(`eight taps on Ball + 70 ms apart: ${eight.balls} balls; twenty on Ball −: none left`);
+    }
     await repeat(16, () => screen.tap([centre]));
 
     // A drag of 314 pixels sideways turns the light by half a turn, as that much mouse motion does.
@@ -589,7 +647,7 @@ async function touch_mode(site, shot) {
   } finally {
     await close();
     await server.close();
-  }
+  }  await sideways_phones(site, dirname(shot));
 }
 
 async function layout_mode(site) {
@@ -607,9 +665,12 @@ async function layout_mode(site) {
       const bar = await page.locator('#bar').boundingBox();
       if (bar.y < box.y + box.height - 0.5 || bar.y + bar.height > height + 0.5)
         fail(`${width}x${height}: the line's bar at ${JSON.stringify(bar)} is not between the picture and the window's foot`);
+      // Every control whole, wherever the window is 300x200 or more.
+      if (width >= 300 && height >= 200)
+        for (const id of ['add', 'remove', 'end', 'full', 'share']) await inside(page, page.locator('#' + id), `${width}x${height}: the ${id} button`);
       report.push(`${width}x${height}: ${box.width.toFixed(1)}x${box.height.toFixed(1)}`);
     }
-    console.log('the picture at 4:3 inside the window: ' + report.join(', '));
+    console.log('the picture at 4:3 inside the window, every control whole from 300x200 up: ' + report.join(', '));
 
     // Full screen keeps 4:3 on any screen, with black bars; leaving it puts
     // the page back as it was.
@@ -650,6 +711,30 @@ async function layout_mode(site) {
     await close();
     await server.close();
   }
+  await no_full_screen(site);
+}
+
+// Where the browser gives no full screen, its button takes no room and the
+// other controls stay centred under the picture.
+async function no_full_screen(site) {
+  const server = await serve(site);
+  const { context, close } = await browser();
+  try {
+    await context.addInitScript(() => Object.defineProperty(Document.prototype, 'fullscreenEnabled', { get: () => false }));
+    const { page } = await open(context, server.url);
+    await running(page, 5);
+    const shown = [];
+    for (const id of ['add', 'remove', 'end', 'full', 'share'])
+      if (await page.locator('#' + id).isVisible()) shown.push(await page.locator('#' + id).boundingBox());
+    const left = Math.min(...shown.map((b) => b.x)), right = Math.max(...shown.map((b) => b.x + b.width));
+    const centre = (left + right) / 2;
+    if (await page.locator('#full').isVisible() || shown.length !== 4 || Math.abs(centre - 500) > 1)
+      fail(`without full screen: ${shown.length} controls shown, centred at ${centre} in a 1000-pixel window`);
+    else console.log(`without full screen its button is gone and the four others are centred (at ${centre})`);
+  } finally {
+    await close();
+    await server.close();
+  }
 }
 
 // Text of the loader or the browser that must never be what a visitor reads.
@@ -686,6 +771,17 @@ async function faults_mode(sites) {
       else if (/Loading/.test(text) || !['failed', 'ended'].includes(st)) fail(`${name}: still loading (${st}):\n${text}`);
       else console.log(`${name}: ${expected.join(' / ')}`);
       await check_box(page, name);
+      // A failure's sentence and its button in view at any window size.
+      if (st === 'failed' || (st === 'ended' && await page.evaluate(() => window.quorvex.status !== 0))) {
+        const label = await page.locator('#note button').innerText();
+        if (label !== 'Reload') fail(`${name}: the button offered is "${label}", not Reload`);
+        for (const [width, height] of [[300, 200], [400, 300], [800, 600], [1280, 720]]) {
+          await page.setViewportSize({ width, height });
+          await page.waitForTimeout(100);
+          await inside(page, page.locator('#line'), `${name} at ${width}x${height}: the sentence`);
+          await inside(page, page.locator('#note button'), `${name} at ${width}x${height}: the Reload button`);
+        }
+      }
     } finally {
       await close();
       await server.close();
@@ -872,10 +968,318 @@ async function serve_mode(site) {
   }
 }
 
+// A phone held sideways: the controls beside the picture, each at least 44
+// pixels tall; in full screen the picture the largest 4:3 the screen holds
+// (no smaller than before) and the controls still beside it; a spread of two
+// fingers on the controls zooms nothing.
+async function sideways_phones(site, shots) {
+  const server = await serve(site);
+  try {
+    for (const [width, height] of [[844, 390], [802, 293]]) {
+      const { context, close } = await browser(sideways(width, height));
+      try {
+        const { page, console_lines } = await open(context, server.url);
+        await running(page, 10).catch(() => fail(`${width}x${height}: not running\n${console_lines.join('\n')}`));
+        const check = async (what) => {
+          const box = await check_box(page, what);
+          for (const id of ['add', 'remove', 'end', 'full', 'share']) {
+            const b = await inside(page, page.locator('#' + id), `${what}: the ${id} button`);
+            if (b && b.height < 44) fail(`${what}: the ${id} button is ${b.height} pixels tall`);
+            if (b && b.x < box.x + box.width - 0.5)
+              fail(`${what}: the ${id} button at x ${b.x} is not beside the picture (its right edge at ${box.x + box.width})`);
+          }
+          return box;
+        };
+        const windowed = await check(`${width}x${height}`);
+        await page.screenshot({ path: join(shots, `web-phone-${width}x${height}.png`) });
+        await page.locator('#full').tap();
+        await page.waitForTimeout(600);
+        const is_full = await page.evaluate(() => document.fullscreenElement !== null);
+        const full = await check(`${width}x${height} full screen`);
+        await page.screenshot({ path: join(shots, `web-phone-${width}x${height}-full.png`) });
+        const largest = Math.min(width, height * 4 / 3);
+        if (!is_full) fail(`${width}x${height}: the full screen button did not go to full screen`);
+        else if (Math.abs(full.width - largest) > 0.5 || full.width < windowed.width - 0.5)
+          fail(`${width}x${height}: full screen shows the picture ${full.width}x${full.height}, not the largest 4:3 (${largest} wide)`);
+        await page.locator('#full').tap();
+        await page.waitForTimeout(600);
+
+        const bar = await page.locator('#bar').boundingBox();
+        await touch_screen(context, page).spread([bar.x + bar.width / 2, bar.y + 20]);
+        await page.waitForTimeout(300);
+        const scale = await page.evaluate(() => visualViewport.scale);
+        if (scale !== 1) fail(`${width}x${height}: a spread on the controls zoomed the page to ${scale}`);
+        console.log(`${width}x${height}: the picture ${windowed.width.toFixed(1)}x${windowed.height.toFixed(1)} with the ` +
+                    `controls beside it, ${full.width.toFixed(1)}x${full.height.toFixed(1)} in full screen; ` +
+                    `a spread on the controls left the page at scale ${scale}`);
+      } finally {
+        await close();
+      }
+    }
+  } finally {
+    await server.close();
+  }
+}
+
+// The keyboard, and what a screen reader is told.
+async function keys_mode(site) {
+  const server = await serve(site);
+  const { context, close } = await browser();
+  try {
+    const { page, console_lines } = await open(context, server.url);
+    await running(page, 10).catch(() => fail(`not running\n${console_lines.join('\n')}`));
+
+    // The accessibility tree: the picture named, a live status saying what
+    // runs, the controls named for what they do.
+    {
+      const cdp = await context.newCDPSession(page);
+      const { nodes } = await cdp.send('Accessibility.getFullAXTree');
+      const of_role = (role) => nodes.filter((n) => !n.ignored && n.role && n.role.value === role);
+      const name = (n) => (n.name && n.name.value) || '';
+      const images = of_role('image').map(name);
+      const live = of_role('status').filter((n) => (n.properties || []).some((p) => p.name === 'live' && p.value.value === 'polite'));
+      const buttons = of_role('button').map(name);
+      const status = await page.locator('#status').textContent();
+      if (!images.some((n) => /balls/.test(n))) fail(`no image in the accessibility tree names the balls: ${JSON.stringify(images)}`);
+      if (live.length !== 1 || !/steer the light/.test(status)) fail(`the live status: ${live.length} regions, saying "${status}"`);
+      for (const want of [/^Ball \+.*more/, /^Ball −.*fewer/, /End the demo/, /Full screen/, /Share this run/])
+        if (!buttons.some((b) => want.test(b))) fail(`no button named ${want} among ${JSON.stringify(buttons)}`);
+      console.log(`accessibility: the picture is "${images.find((n) => /balls/.test(n))}"; a polite live status says ` +
+                  `"${status}"; buttons ${buttons.join(' / ')}`);
+    }
+
+    // Tab reaches every control, each with a visible focus ring.
+    {
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+      const reached = [];
+      for (let i = 0; i < 6; ++i) {
+        await page.keyboard.press('Tab');
+        reached.push(await page.evaluate(() => {
+          const e = document.activeElement, s = getComputedStyle(e);
+          return { id: e.id, ring: s.outlineStyle !== 'none' && parseFloat(s.outlineWidth) >= 2 };
+        }));
+      }
+      const ids = reached.map((r) => r.id);
+      for (const id of ['add', 'remove', 'end', 'full', 'share']) {
+        const r = reached.find((x) => x.id === id);
+        if (!r) fail(`Tab never reaches ${id}: ${ids.join(' ')}`);
+        else if (!r.ring) fail(`${id} shows no focus when Tab reaches it`);
+      }
+      if (await state(page) !== 'running') fail('Tab ended the demo');
+      else console.log(`Tab goes ${ids.join(' → ')}, each with a focus ring, the demo running`);
+    }
+
+    // The keyboard's controls: − six times takes the six balls away, + three
+    // times (quickly) brings three back, Enter and Space on the focused
+    // buttons press them; none ends the demo.
+    {
+      const balls = async () => { await page.waitForTimeout(1200); return balls_after(await recorded(page)); };
+      for (let i = 0; i < 6; ++i) await page.keyboard.press('-');
+      const none = await balls(), none_lit = await lit(page);
+      for (let i = 0; i < 3; ++i) await page.keyboard.press('+');
+      const three = await balls();
+      await page.locator('#add').focus();
+      await page.keyboard.press('Enter');
+      const four = await balls();
+      await page.locator('#remove').focus();
+      await page.keyboard.press(' ');
+      const three_again = await balls();
+      await page.evaluate(() => document.activeElement.blur());
+      const st = await state(page);
+      if (none !== 0 || none_lit !== 0 || three !== 3 || four !== 4 || three_again !== 3 || st !== 'running')
+        fail(`keys: ${none} balls (${none_lit} lit pixels) after six −, ${three} after three +, ${four} after Enter on ` +
+             `Ball +, ${three_again} after Space on Ball −; ${st}`);
+      else console.log('keys: six − took the balls away, three + brought three back, Enter and Space pressed the focused buttons');
+      for (let i = 0; i < 13; ++i) await page.keyboard.press('+');
+      await page.waitForTimeout(1500);
+    }
+    await check_steering(page, 'arrow keys', async () => {
+      for (let i = 0; i < 32; ++i) await page.keyboard.press('ArrowRight');
+    });
+
+    // The browser's and the system's keys do what they do, and leave the demo running.
+    {
+      await page.evaluate(() => { window.still_this_page = true; });
+      const keys = ['Tab', 'Shift+Tab', 'F1', 'F3', 'F5', 'F7', 'F10', 'F11', 'F12', 'Control+r', 'Control+f', 'Control+=', 'Control+-',
+                    'Control+0', 'Control+c', 'Control+l', 'Control+t', 'Control+w', 'Alt+ArrowLeft', 'Alt+d', 'Meta+a',
+                    'Control+Shift+I', 'PrintScreen', 'AudioVolumeUp', 'AudioVolumeDown', 'AudioVolumeMute', 'MediaPlayPause',
+                    'MediaTrackNext', 'ContextMenu', 'Home', 'End', 'PageDown', 'Insert', 'Shift', 'Control', 'Alt', 'Meta', 'CapsLock'];
+      const ended = [];
+      for (const key of keys) {
+        await page.keyboard.press(key).catch((e) => fail(`${key}: ${e.message}`));
+        await page.waitForTimeout(80);
+        const q = await page.evaluate(() => ({ state: window.quorvex.state, same: window.still_this_page === true }));
+        if (q.state !== 'running' || !q.same) {
+          ended.push(`${key} (${q.same ? q.state : 'a new page'})`);
+          if (q.state !== 'running') {
+            await page.locator('#note button').click();
+            await running(page, 3, 5000);
+          }
+          await page.evaluate(() => { window.still_this_page = true; });
+        }
+      }
+      if (ended.length) fail(`keys that ended the demo or the page: ${ended.join(', ')}`);
+      else console.log(`${keys.length} keys and chords left the demo running: ${keys.join(' ')}`);
+      await page.evaluate(() => document.activeElement && document.activeElement.blur());
+    }
+
+    // Escape leaves the pointer lock first; then it ends the demo.
+    {
+      const box = await page.locator('#canvas').boundingBox();
+      await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+      await page.waitForTimeout(200);
+      const locked = await page.evaluate(() => document.pointerLockElement !== null);
+      await page.keyboard.press('Escape');
+      await page.waitForTimeout(700);
+      const after = await page.evaluate(() => ({ locked: document.pointerLockElement !== null, state: window.quorvex.state }));
+      await page.keyboard.press('Escape');
+      await settled(page, 5000).catch(() => {});
+      const second = await state(page);
+      if (!locked || after.locked || after.state !== 'running' || second !== 'ended')
+        fail(`Escape with the pointer locked (${locked}): ${JSON.stringify(after)}; a second Escape: ${second}`);
+      else console.log('Escape left the pointer lock and the demo running; a second Escape ended it');
+      await page.locator('#note button').click();
+      await running(page, 3, 5000);
+    }
+
+    // The demo's keys end it, each.
+    {
+      const keys = ['x', 'Shift+Q', '7', '/', 'Space', 'Enter', 'Backspace', 'Delete', 'Escape'];
+      const kept = [];
+      for (const key of keys) {
+        await page.evaluate(() => document.activeElement && document.activeElement.blur());
+        await page.keyboard.press(key);
+        await settled(page, 5000).catch(() => {});
+        if (await state(page) !== 'ended') { kept.push(key); continue; }
+        await page.locator('#note button').click();
+        await running(page, 3, 5000);
+        await page.waitForTimeout(600);  // Escape within half a second of leaving full screen or the lock is not the demo's
+      }
+      if (kept.length) fail(`keys that did not end the demo: ${kept.join(' ')}`);
+      else console.log(`each of ${keys.join(' ')} ended the demo`);
+    }
+  } finally {
+    await close();
+    await server.close();
+  }
+}
+
+// A run shared as a link: made in the page from a run with mouse and keys,
+// the link and the downloaded script; the recorder's frames of that script;
+// the link opened again replays exactly those frames at the demo's pace, then
+// the visitor has the controls. Cut and altered links give their sentence
+// and no frame. The link's length for the 3000-frame run of RUN3000.
+async function share_mode(site, native, work, run3000) {
+  const server = await serve(site);
+  const { context, close } = await browser({ acceptDownloads: true });
+  try {
+    const { page, console_lines } = await open(context, server.url);
+    await running(page, 10).catch(() => fail(`not running\n${console_lines.join('\n')}`));
+    const box = await page.locator('#canvas').boundingBox();
+    const middle = { x: box.x + box.width / 2, y: box.y + box.height / 2 };
+    await page.mouse.click(middle.x, middle.y);
+    for (let i = 0; i < 30; ++i) {
+      await page.mouse.move(middle.x + 200 * Math.sin(i / 5), middle.y + 80 * Math.cos(i / 7));
+      await page.waitForTimeout(30);
+      if (i % 9 === 4) await page.mouse.click(middle.x, middle.y, { button: i % 2 ? 'right' : 'left' });
+    }
+    for (const key of ['-', '-', 'ArrowLeft', 'ArrowUp', '+']) await page.keyboard.press(key);
+    await page.waitForTimeout(800);
+    await page.keyboard.press('x');
+    await settled(page, 5000);
+    const script = await recorded(page);
+    await page.locator('#share').click();
+    await page.waitForFunction(() => document.getElementById('share-link').value !== '', null, { timeout: 5000 });
+    const link = await page.locator('#share-link').inputValue();
+    const [download] = await Promise.all([page.waitForEvent('download'), page.locator('#share-script').click()]);
+    const script_file = join(work, 'shared.txt');
+    await download.saveAs(script_file);
+    await page.locator('#share-close').click();
+    const saved = readFileSync(script_file, 'utf8');
+    const frames = saved.split('\n').filter((l) => l && l !== 'key').length;
+    if (saved !== script || !saved.endsWith('key\n') || frames < 30)
+      fail(`the downloaded script (${saved.length} bytes, ${frames} frames) is not the run's input (${script.length} bytes)`);
+    if (!/#run=[A-Za-z0-9_-]+$/.test(link)) fail(`the link: ${link}`);
+    console.log(`a run of ${frames} frames shared: a link of ${link.length} characters, a script of ${saved.length} bytes (${download.suggestedFilename()})`);
+
+    // The recorder's frames of the downloaded script.
+    const raw = join(work, 'shared.raw');
+    execFileSync(join(native, 'quorvex-record'), ['--frames', String(frames + 100), '--input', script_file, '--raw', raw],
+                 { cwd: native, env: { ...process.env, QUORVEX_DATA: '' }, stdio: ['ignore', 'ignore', 'inherit'] });
+    const recorder = readFileSync(raw);
+    const hash = (bytes) => createHash('sha256').update(bytes).digest('hex');
+    const wanted = Array.from({ length: recorder.length / 64000 }, (_, i) => hash(recorder.subarray(i * 64000, (i + 1) * 64000)));
+    if (wanted.length !== frames) fail(`the recorder made ${wanted.length} frames of the ${frames}-frame script`);
+
+    // The link opened in a fresh tab: the same frames, one a tick, then the controls.
+    const replay = await context.newPage();
+    const lines = [];
+    replay.on('console', (m) => lines.push(m.text()));
+    await replay.addInitScript((n) => { window.quorvex_keep_frames = n; }, frames + 20);
+    await replay.goto(link);
+    await replay.waitForFunction(() => window.quorvex && window.quorvex.state === 'running', null, { timeout: 20000 });
+    const replaying = await replay.locator('#line').innerText();
+    await replay.waitForFunction((n) => window.quorvex.frames_kept >= n, frames + 20, { timeout: 60000 });
+    const shown = Buffer.from(await replay.evaluate((n) => window.quorvex.frames_base64(0, n), frames), 'base64');
+    let differ = 0;
+    for (let i = 0; i < frames; ++i) if (hash(shown.subarray(i * 64000, (i + 1) * 64000)) !== wanted[i]) ++differ;
+    const times = await replay.evaluate(() => window.quorvex.draw_times);
+    const rate = (frames - 1) / ((times[frames - 1] - times[0]) / 1000);
+    const handed = await replay.locator('#line').innerText();
+    if (differ) fail(`${differ} of the ${frames} replayed frames differ from the recorder's`);
+    if (!(Math.abs(rate - 18.2065) < 0.5)) fail(`the replay ran at ${rate.toFixed(2)} frames a second`);
+    if (!/Replaying a shared run/.test(replaying) || !/controls are yours/.test(handed))
+      fail(`the line said "${replaying}" during the replay, "${handed}" after`);
+    // The visitor's input goes on from where the shared run ended: the new
+    // run's input starts with the shared one's frames.
+    await replay.keyboard.press('-');
+    await replay.waitForTimeout(300);
+    await replay.keyboard.press('x');
+    await settled(replay, 5000);
+    const continued = await recorded(replay);
+    const shared_frames = saved.replace(/key\n$/, '');
+    if (!continued.startsWith(shared_frames) || !/^2 /m.test(continued.slice(shared_frames.length)))
+      fail(`after the replay the run's input does not go on from the shared one with the visitor's −`);
+    else console.log(`the link replayed all ${frames} frames as the recorder draws them, at ${rate.toFixed(2)} a second, then handed over ("${handed}")`);
+
+    // Cut, altered and foreign links: one sentence, no frame drawn.
+    const fragment = link.split('#run=')[1];
+    const middle_at = Math.floor(fragment.length / 2);
+    const altered = fragment.slice(0, middle_at) + (fragment[middle_at] === 'A' ? 'B' : 'A') + fragment.slice(middle_at + 1);
+    for (const [what, f] of [['cut', fragment.slice(0, -6)], ['one character short', fragment.slice(0, -1)], ['altered', altered],
+                             ['foreign', 'aGVsbG8gd29ybGQ'], ['empty', '']]) {
+      const bad = await context.newPage();
+      await bad.goto(server.url + '#run=' + f);
+      await bad.waitForFunction(() => window.quorvex && window.quorvex.state !== 'loading', null, { timeout: 20000 });
+      await bad.waitForTimeout(300);
+      const q = await bad.evaluate(() => ({ state: window.quorvex.state, seen: window.quorvex.frames_seen }));
+      const said = await bad.locator('#line').innerText();
+      const box_ok = await inside(bad, bad.locator('#line'), `the ${what} link's sentence`);
+      if (q.state !== 'refused' || q.seen !== 0 || !/does not hold a whole run/.test(said) || !box_ok)
+        fail(`${what} link: ${JSON.stringify(q)}, "${said}"`);
+      else console.log(`${what} link: "${said}", no frame drawn`);
+      await bad.close();
+    }
+
+    // The 3000-frame run: the link's length, and the same script back from it.
+    const long_script = readFileSync(run3000, 'utf8') + 'key\n';
+    const long = await page.evaluate(async (s) => {
+      const link = await window.quorvex.link_for(s);
+      return { length: link.length, fragment: link.split('#run=')[1].length, back: await window.quorvex.run_from(link.split('#run=')[1]) };
+    }, long_script);
+    if (long.back !== long_script) fail('the 3000-frame run does not come back whole from its link');
+    if (!(long.fragment <= 2048)) fail(`the 3000-frame run's link holds ${long.fragment} characters`);
+    console.log(`the 3000-frame run (a ${long_script.length}-byte script): a link of ${long.length} characters, ${long.fragment} after "#run="`);
+  } finally {
+    await close();
+    await server.close();
+  }
+}
+
 try {
-  const modes = { frames: frames_mode, page: page_mode, touch: touch_mode, layout: layout_mode, faults: faults_mode,
-                  offline: offline_mode, serve: serve_mode };
-  if (!modes[mode]) fail('usage: browser_test.mjs frames|page|touch|layout|faults|offline|serve ...');
+  const modes = { frames: frames_mode, page: page_mode, keys: keys_mode, touch: touch_mode, layout: layout_mode,
+                  faults: faults_mode, offline: offline_mode, serve: serve_mode, share: share_mode };
+  if (!modes[mode]) fail('usage: browser_test.mjs frames|page|keys|touch|layout|faults|offline|serve|share ...');
   else await modes[mode](...args);
 } catch (e) {
   fail(e.stack || String(e));

@@ -6,11 +6,15 @@
 #   frames   600 scripted frames equal the golden frames, byte for byte
 #   page     a desktop with a mouse: the picture, the first visit's bytes,
 #            clicks, steering, keys, full screen, the end, restarts, progress
-#   touch    a phone: taps, two-finger taps, buttons, a drag, a swipe, full screen
+#   keys     the keyboard: the browser's keys, the demo's, Tab, + − and the
+#            arrows; what a screen reader is told
+#   touch    a phone: taps, quick taps, two-finger taps, buttons, a drag, a
+#            swipe, full screen; phones held sideways
 #   layout   4:3 at every window size, still as the line changes, full screen
 #   faults   every way the start can fail, and missing or damaged data files
 #   offline  installable; runs with no network after a visit; a new build replaces it
 #   serve    the server's compressed copies and headers
+#   share    a run shared as a link replays the recorder's frames of its script
 # Exits 77 (skipped) when the web toolchain is not installed.
 set -euo pipefail
 case=$1 source=$(realpath "$2") native=$(realpath "$3")
@@ -80,6 +84,18 @@ case $case in
   layout)
     site "$work/site"
     $driver layout "$work/site"
+    ;;
+  keys)
+    site "$work/site"
+    $driver keys "$work/site"
+    ;;
+  share)
+    site "$work/site"
+    # The recordings' 3000-frame run (docs/performance.md): the link's length.
+    awk 'function r(x) { return x < 0 ? -int(-x + 0.5) : int(x + 0.5) }
+      BEGIN { for (i = 0; i < 16; i++) { print "1 0 0"; print "0 0 0"; for (j = 0; j < 8; j++) print "0 3 1" }
+      for (k = 0; k < 2840; k++) { a = k * 6.283185307179586 / 400; print 0, r(6 * cos(a)), r(6 * sin(a)) } }' > "$work/run3000.txt"
+    $driver share "$work/site" "$native" "$work" "$work/run3000.txt"
     ;;
   offline)
     site "$work/site"
