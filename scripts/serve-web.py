@@ -2,16 +2,19 @@
 """Serves the web edition's folder on 127.0.0.1, as a web server should: the
 pre-compressed copy of a file (FILE.br, else FILE.gz, as `make web` writes
 them) to a browser that takes it, with Content-Encoding, the file's own
-Content-Type (application/wasm for the program), Vary and an ETag; every
-answer is revalidated (Cache-Control: no-cache), so a new build is seen at
-once. Port 0 takes a free port; the address is the first line printed.
+Content-Type (application/wasm for the program), Vary and an ETag made
+from the bytes sent (a rebuild that makes the same bytes is not sent
+again); every answer is revalidated (Cache-Control: no-cache), so a new
+build is seen at once. Port 0 takes a free port; the address is the first line printed.
 
 usage: serve-web.py FOLDER [PORT]
 """
 import email.utils
+import hashlib
 import http.server
 import os
 import sys
+import threading
 import urllib.parse
 
 TYPES = {
@@ -27,6 +30,28 @@ TYPES = {
 }
 # Best first.
 ENCODINGS = [('br', '.br'), ('gzip', '.gz')]
+
+
+# The ETag of each file sent, kept with the time and size it was hashed at:
+# a file is hashed again only once it has changed.
+_tags = {}
+_tags_lock = threading.Lock()
+
+
+def content_tag(path, stat):
+    seen = (stat.st_mtime_ns, stat.st_size)
+    with _tags_lock:
+        kept = _tags.get(path)
+    if kept and kept[0] == seen:
+        return kept[1]
+    digest = hashlib.sha256()
+    with open(path, 'rb') as f:
+        for block in iter(lambda: f.read(1 << 16), b''):
+            digest.update(block)
+    tag = '"%s"' % digest.hexdigest()[:32]
+    with _tags_lock:
+        _tags[path] = (seen, tag)
+    return tag
 
 
 def accepted(header):
@@ -74,8 +99,13 @@ class Handler(http.server.SimpleHTTPRequestHandler):
                     os.stat(file + suffix).st_mtime_ns >= original.st_mtime_ns:
                 sent, coding = file + suffix, name
                 break
-        size = os.stat(sent).st_size
-        etag = '"%x-%x%s"' % (original.st_mtime_ns, original.st_size, '-' + coding if coding else '')
+        sent_stat = os.stat(sent)
+        size = sent_stat.st_size
+        try:
+            etag = content_tag(sent, sent_stat)
+        except OSError:
+            self.send_error(404)
+            return None
 
         self.coding, self.body_bytes = coding, 0
         if etag in [t.strip() for t in self.headers.get('If-None-Match', '').split(',')]:

@@ -41,11 +41,12 @@ add_custom_command(
 set(web ${PROJECT_SOURCE_DIR}/web)
 add_custom_command(
   OUTPUT ${CMAKE_BINARY_DIR}/favicon.ico ${CMAKE_BINARY_DIR}/icon-180.png ${CMAKE_BINARY_DIR}/icon-192.png
-         ${CMAKE_BINARY_DIR}/icon-512.png
+         ${CMAKE_BINARY_DIR}/icon-512.png ${CMAKE_BINARY_DIR}/icon-maskable-512.png
+         ${CMAKE_BINARY_DIR}/screenshot-1280x960.png
   COMMAND ${CMAKE_COMMAND} -E env CONVERT=${QUORVEX_CONVERT} ${web}/icons.sh ${QUORVEX_DATA_DIR} ${CMAKE_BINARY_DIR}
   DEPENDS ${web}/icons.sh ${QUORVEX_DATA_DIR}/quorvex-record ${QUORVEX_DATA_DIR}/SPHERE2.S3D
           ${QUORVEX_DATA_DIR}/basics.plt
-  COMMENT "Drawing the icons from a frame of the demo")
+  COMMENT "Drawing the icons and the screenshot from a frame of the demo")
 # Last: the page (with the files' sizes), the manifest, the service worker
 # (named after a hash of every file it keeps) and the compressed copies.
 add_custom_command(

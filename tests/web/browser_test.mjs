@@ -817,15 +817,21 @@ async function offline_mode(site, web) {
     const cdp = await context.newCDPSession(page);
     const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
     const manifest = await cdp.send('Page.getAppManifest');
-    const icons = manifest.data ? JSON.parse(manifest.data).icons.map((i) => i.sizes) : [];
+    const parsed = manifest.data ? JSON.parse(manifest.data) : { icons: [], screenshots: [] };
+    const icons = parsed.icons.map((i) => i.sizes + (i.purpose ? ' ' + i.purpose : ''));
+    const shots = (parsed.screenshots || []).map((i) => i.sizes);
+    // Chromium's own reading of the manifest: the app's id, as it resolves it.
+    const { appId } = await cdp.send('Page.getAppId');
     if (installabilityErrors.length) fail(`not installable: ${JSON.stringify(installabilityErrors)}`);
-    if (manifest.errors.length || !icons.includes('192x192') || !icons.includes('512x512'))
-      fail(`the manifest: ${JSON.stringify(manifest.errors)}, icons ${icons.join(' ')}`);
-    else console.log(`installable; the manifest's icons: ${icons.join(', ')}`);
-    for (const [file, size] of [['icon-192.png', 192], ['icon-512.png', 512]]) {
+    if (manifest.errors.length || !icons.includes('192x192') || !icons.includes('512x512') ||
+        !icons.includes('512x512 maskable') || !shots.includes('1280x960') || appId !== server.url)
+      fail(`the manifest: ${JSON.stringify(manifest.errors)}, icons ${icons.join(', ')}, screenshots ${shots.join(' ')}, id ${appId}`);
+    else console.log(`installable; the manifest's id ${appId}, icons ${icons.join(', ')}, screenshot ${shots.join(' ')}`);
+    for (const [file, w0, h0] of [['icon-192.png', 192, 192], ['icon-512.png', 512, 512], ['icon-maskable-512.png', 512, 512],
+                                  ['screenshot-1280x960.png', 1280, 960]]) {
       const png = readFileSync(join(site, file));
       const w = png.readUInt32BE(16), h = png.readUInt32BE(20);
-      if (w !== size || h !== size) fail(`${file} is ${w}x${h}`);
+      if (w !== w0 || h !== h0) fail(`${file} is ${w}x${h}`);
     }
 
     // No network at all: the server gone and the browser offline.
@@ -950,6 +956,23 @@ async function serve_mode(site) {
     if (none.status !== 404) fail(`a missing file: ${none.status}`);
     if (outside.status !== 404 || encoded_outside.status !== 404) fail(`outside the folder: ${outside.status}, ${encoded_outside.status}`);
     console.log(`ETag revalidated (304), HEAD without a body, the folder's address is index.html, a missing file 404, nothing outside the folder`);
+
+    // The ETag follows the bytes: the same bytes written again (a rebuild)
+    // keep it, other bytes change it.
+    {
+      const wasm_file = join(site, 'quorvex.wasm');
+      const later = new Date(Date.now() + 60000);
+      for (const f of [wasm_file, wasm_file + '.gz', wasm_file + '.br'].filter(existsSync)) {
+        writeFileSync(f, readFileSync(f));
+        utimesSync(f, later, later);
+      }
+      const rebuilt = await get(server.url + 'quorvex.wasm', { 'Accept-Encoding': 'br', 'If-None-Match': first.headers.etag });
+      writeFileSync(wasm_file, Buffer.concat([readFileSync(wasm_file), Buffer.from([0])]));
+      const changed = await get(server.url + 'quorvex.wasm', { 'If-None-Match': other.headers.etag });
+      if (rebuilt.status !== 304) fail(`the same bytes written again: ${rebuilt.status}, not 304`);
+      else if (changed.status !== 200 || changed.headers.etag === other.headers.etag) fail(`other bytes: ${changed.status}, ETag ${changed.headers.etag}`);
+      else console.log(`the ETag comes from the bytes: the same bytes written again revalidate (304), a byte more is sent again`);
+    }
 
     // A compressed copy older than its file (the file rebuilt since) is never sent.
     const js = join(site, 'quorvex.js');

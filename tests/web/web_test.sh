@@ -40,7 +40,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 packager=/usr/share/emscripten/tools/file_packager.py
 site_files=(index.html quorvex.js quorvex.wasm quorvex-data.js quorvex.data sw.js quorvex.webmanifest
-            favicon.ico icon-180.png icon-192.png icon-512.png)
+            favicon.ico icon-180.png icon-192.png icon-512.png icon-maskable-512.png screenshot-1280x960.png)
 
 # site DIR [FILE@NAME...]: the web edition in DIR as the build made it
 # (compressed copies too), with a data package holding the files given in
