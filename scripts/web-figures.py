@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """The byte figures of a built web edition (SITE, as `make web` leaves it):
 what a first visit fetches before the first picture, as the files are and as
-the server sends them (brotli, gzip), and the whole first visit. Prints the
-rows of docs/web.md's table; with --update DOC, writes them into DOC between
-its "<!-- web-figures -->" and "<!-- /web-figures -->" lines instead.
+the server sends them (brotli, gzip), and the whole first visit. Prints them
+as a Markdown table; with --update DOC, writes the table into DOC between its
+"<!-- web-figures -->" and "<!-- /web-figures -->" lines instead.
 
 usage: web-figures.py SITE [--update DOC]
 """
@@ -44,6 +44,8 @@ def rows(site):
     visit = sum(br) + sum(sent(site, f, '.br') for f in REST_OF_VISIT)
     names = ' + '.join(f'`{f}`' if f != 'index.html' else 'page' for f in FIRST_PICTURE)
     return [
+        '| bytes | figure |',
+        '| --- | --- |',
         f'| before the first picture: {names} | {figure(sum(plain))} bytes; sent as brotli {figure(sum(br))} '
         f'({" + ".join(figure(n) for n in br)}), as gzip {figure(sum(gz))} |',
         f'| the whole first visit, brotli: those, the service worker, the manifest, the favicon and the 192-pixel '
