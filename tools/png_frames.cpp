@@ -1,10 +1,19 @@
 #include "png_frames.h"
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <new>
+#include <quorvex/files/output_file.h>
 #include "encoders/png_writer.h"
 #include "platform/program.h"
+#include "run_system.h"
 
 namespace tools {
 using namespace quorvex;
@@ -20,19 +29,50 @@ namespace {
 // spare, and a frame waiting for each; one beside the demo where the
 // program may use only one or two.
 unsigned thread_count() { return static_cast<unsigned>(std::clamp(platform::usable_processors(), 2, 5) - 1); }
+
+std::string cannot(int code) { return std::string("cannot write file: ") + std::strerror(code); }
+
+// Empties the run's temporary folder and removes it.
+void remove_frames_folder(int parent, const std::string& name, int folder) {
+    const int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (DIR* d = listing >= 0 ? fdopendir(listing) : nullptr) {
+        while (const dirent* entry = readdir(d))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                unlinkat(folder, entry->d_name, 0);
+        closedir(d);
+    } else if (listing >= 0) {
+        close(listing);
+    }
+    unlinkat(parent, name.c_str(), AT_REMOVEDIR);
+}
 }  // namespace
 
 bool png_frames::open(const std::string& folder, const picture_shape& shape, std::string& error) {
     abandon();
     folder_ = folder;
     shape_ = shape;
+    {
+        signals_held held;
+        making_temporary making;
+        if (making.stopping()) {
+            error = "stopping";
+            return false;
+        }
+        folder_fd_ = open_folder(folder);
+        if (folder_fd_ >= 0) frames_fd_ = make_temporary(folder_fd_, frames_name_, true);
+        if (frames_fd_ < 0) {
+            error = named(folder) + ": " + cannot(errno);
+            abandon();
+            return false;
+        }
+        slot_ = keep_temporary(folder_fd_, frames_name_, true);
+    }
     open_ = true;
     const unsigned threads = thread_count();
     encoded_.assign(threads, {});
     // Frames stand alone: several threads, a frame waiting for each.
     queue_.start(threads, threads,
                  [this](const frame_queue::frame& f, unsigned thread, std::string& why) { return write(f, thread, why); });
-    (void)error;
     return true;
 }
 
@@ -44,40 +84,56 @@ bool png_frames::add(const uint8_t* frame, const colour_table& colours, std::str
     return queue_.add(frame, size_t(shape_.frame_width) * size_t(shape_.frame_height), colours, error);
 }
 
+bool png_frames::folder_in_place(std::string& error) const {
+    struct stat held {}, named_now {}, frames {};
+    if (fstat(folder_fd_, &held) == 0 && held.st_nlink > 0 && stat(folder_.c_str(), &named_now) == 0 &&
+        named_now.st_dev == held.st_dev && named_now.st_ino == held.st_ino && fstat(frames_fd_, &frames) == 0 &&
+        frames.st_nlink > 0)
+        return true;
+    error = named(folder_) + ": " + cannot(ENOENT) + " (the folder was moved or removed during the run)";
+    return false;
+}
+
 bool png_frames::write(const frame_queue::frame& frame, unsigned thread, std::string& error) {
-    const std::string name = folder_ + "/" + frame_name(frame.n);
+    const std::string name = frame_name(frame.n);
     std::vector<uint8_t>& encoded = encoded_[thread];
-    std::unique_ptr<output> out;
-    try {
-        out = std::make_unique<output>();
-        if (!encode_frame_png(frame.pixels.data(), frame.colours, shape_, encoded, error) || !out->open(name, error) ||
-            !out->write(encoded.data(), encoded.size(), error) || !out->finish(error))
-            out.reset();
-    } catch (const std::bad_alloc&) {
-        out.reset();
-        error = "out of memory";
-    }
-    if (!out) {
-        error = named(name) + ": " + error;
+    if (!folder_in_place(error)) return false;
+    if (!encode_frame_png(frame.pixels.data(), frame.colours, shape_, encoded, error)) {
+        error = named(folder_ + "/" + name) + ": " + error;
         return false;
     }
-    std::lock_guard<std::mutex> hold(lock_);
-    if (written_.size() <= size_t(frame.n)) written_.resize(size_t(frame.n) + 1);
-    written_[size_t(frame.n)] = std::move(out);
-    return true;
+    // A name not there yet, or a file of the folder's own, is made in the
+    // run's folder; anything else (a link, a device) through an output.
+    struct stat st {};
+    const bool there = fstatat(folder_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    std::string why;
+    if (!there || S_ISREG(st.st_mode)) {
+        output_file out;
+        bool made = false;
+        if (!there || check_output(folder_ + "/" + name, why)) {
+            // None is made once a signal is ending the run.
+            signals_held held;
+            making_temporary making;
+            made = making.stopping() ? (why = "stopping", false) : out.open_new_in(frames_fd_, name, folder_fd_, why);
+        }
+        if (made && out.write(encoded.data(), encoded.size(), why) && out.finish(why)) return true;
+    } else {
+        auto out = std::make_unique<output>();
+        if (out->open(folder_ + "/" + name, why) && out->write(encoded.data(), encoded.size(), why) &&
+            out->finish(why)) {
+            std::lock_guard<std::mutex> hold(lock_);
+            others_[frame.n] = std::move(out);
+            return true;
+        }
+    }
+    // A folder taken away is the cause, whatever the call that failed.
+    if (folder_in_place(error)) error = named(folder_ + "/" + name) + ": " + why;
+    return false;
 }
 
 bool png_frames::commit(long count, std::string& error) {
     std::string failed;
-    if (!queue_.finish(failed)) {
-        error = failed;
-        abandon();
-        return false;
-    }
-    if (written_.size() < size_t(count)) failed = "frames missing";
-    for (long n = 0; failed.empty() && n < count; ++n)
-        if (!written_[size_t(n)]) failed = named(folder_ + "/" + frame_name(n)) + ": not written";
-    if (!failed.empty()) {
+    if (!queue_.finish(failed) || !folder_in_place(failed)) {
         error = failed;
         abandon();
         return false;
@@ -86,13 +142,24 @@ bool png_frames::commit(long count, std::string& error) {
     // with signals held so that none comes between them.
     signals_held held;
     for (long n = 0; n < count; ++n) {
+        const std::string name = frame_name(n);
         std::string why;
-        if (!written_[size_t(n)]->place(why)) {
-            error = named(folder_ + "/" + frame_name(n)) + ": " + why;
+        const auto other = others_.find(n);
+        const bool placed = other != others_.end()
+                                ? other->second->place(why)
+                                : renameat(frames_fd_, name.c_str(), folder_fd_, name.c_str()) == 0 ||
+                                      (why = cannot(errno), false);
+        if (!placed) {
+            error = named(folder_ + "/" + name) + ": " + why;
             if (n > 0) error += " (frames 0 to " + std::to_string(n - 1) + " were already replaced)";
             abandon();
             return false;
         }
+    }
+    fsync(frames_fd_);
+    if (const int synced = openat(folder_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); synced >= 0) {
+        fsync(synced);
+        close(synced);
     }
     abandon();
     return true;
@@ -100,7 +167,16 @@ bool png_frames::commit(long count, std::string& error) {
 
 void png_frames::abandon() {
     queue_.drop();
-    written_.clear();  // each output's temporary goes with it
+    others_.clear();  // each output's temporary goes with it
+    signals_held held;
+    if (frames_fd_ >= 0) {
+        remove_frames_folder(folder_fd_, frames_name_, frames_fd_);
+        close(frames_fd_);
+    }
+    forget_temporary(slot_);
+    slot_ = size_t(-1);
+    if (folder_fd_ >= 0) close(folder_fd_);
+    frames_fd_ = folder_fd_ = -1;
     open_ = false;
 }
 

@@ -171,9 +171,12 @@ int record(int argc, char** argv) {
     const std::string shape_path = data_file(shape_file_name), palette_path = data_file(palette_file_name);
     std::string error;
     if (out && !out->check(error)) return fail(error);
-    if (std::string clash = outputs_apart({input, shape_path, palette_path}, out ? out->outputs(frames) : std::vector<std::string>{});
-        !clash.empty())
+    const std::vector<std::string> outputs = out ? out->outputs(frames) : std::vector<std::string>{};
+    if (std::string clash = outputs_apart({input, shape_path, palette_path}, outputs); !clash.empty())
         return fail_usage(clash);
+    // Each file the run would replace may be replaced, before any work.
+    for (const std::string& o : outputs)
+        if (o != "-" && !check_output(o, error)) return fail(named(o) + ": " + error);
 
     std::vector<headless::frame_input> script;
     if (line.has("--input")) {

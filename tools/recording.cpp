@@ -100,7 +100,12 @@ class png_recording : public recording {
     bool check(std::string& error) const override {
         std::error_code ec;
         const auto kind = std::filesystem::status(folder_, ec).type();
-        if (kind == std::filesystem::file_type::directory) return true;
+        // Frames are made in the folder: it must take them.
+        if (kind == std::filesystem::file_type::directory) {
+            if (check_output(folder_ + "/" + png_frames::frame_name(0), error)) return true;
+            error = named(folder_ + "/" + png_frames::frame_name(0)) + ": " + error;
+            return false;
+        }
         error = named(folder_) + (kind == std::filesystem::file_type::not_found ? ": no such folder (make it first)"
                                                                                   : ": is not a folder");
         return false;

@@ -128,7 +128,10 @@ void put_number(uint64_t n) {
 // (getdents64 straight from the kernel, no allocation).
 void remove_folder(int parent, const char* name) {
     const int folder = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (folder >= 0) {
+    // Names removed while the folder is read may hide others: read it
+    // again until it can go.
+    for (int pass = 0; folder >= 0 && pass < 8; ++pass) {
+        lseek(folder, 0, SEEK_SET);
         alignas(8) char entries[4096];
         for (;;) {
             const long got = syscall(SYS_getdents64, folder, entries, sizeof entries);
@@ -142,9 +145,9 @@ void remove_folder(int parent, const char* name) {
                 at += length;
             }
         }
-        close(folder);
+        if (unlinkat(parent, name, AT_REMOVEDIR) == 0) break;
     }
-    unlinkat(parent, name, AT_REMOVEDIR);
+    if (folder >= 0) close(folder);
 }
 
 // Only calls that are safe in a handler.

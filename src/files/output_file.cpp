@@ -169,9 +169,18 @@ std::string refusal(const destination& d, int folder) {
     return "";
 }
 
-// A short temporary name of our own in the open folder, made as mkstemp
-// makes one, so that any name the folder takes works.
-int make_temporary(int folder, std::string& name) {
+// Keeps the owner (for root: a courtesy, the file is still written) and
+// the permission bits of the regular file `st`, or gives a new file's.
+bool take_mode(int fd, const struct stat* st) {
+    if (!st) return fchmod(fd, 0666 & ~umask_now()) == 0;
+    if (geteuid() == 0 && fchown(fd, st->st_uid, st->st_gid) != 0) {
+    }
+    return fchmod(fd, st->st_mode & 07777) == 0;
+}
+
+}  // namespace
+
+int make_temporary(int folder, std::string& name, bool as_folder) {
     static uint64_t state = uint64_t(getpid()) * 0x9e3779b97f4a7c15u ^ uint64_t(time(nullptr));
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -180,14 +189,23 @@ int make_temporary(int folder, std::string& name) {
         state = (state ^ uint64_t(now.tv_nsec)) * 6364136223846793005u + 1442695040888963407u;
         name = ".qv";
         for (uint64_t bits = state >> 16, n = 0; n < 6; ++n, bits /= 62) name += letters[bits % 62];
-        const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        if (as_folder) {
+            if (mkdirat(folder, name.c_str(), 0700) == 0) {
+                const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (fd < 0) unlinkat(folder, name.c_str(), AT_REMOVEDIR);
+                return fd;
+            }
+        } else {
+            const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+            if (fd >= 0) return fd;
+        }
+        if (errno != EEXIST) return -1;
     }
     errno = EEXIST;
     return -1;
 }
 
-}  // namespace
+int open_folder(const std::string& path) { return ::open(path.c_str(), folder_flags | O_DIRECTORY | O_CLOEXEC); }
 
 output_file::~output_file() { abandon(); }
 
@@ -234,7 +252,7 @@ bool output_file::open(const std::string& path, std::string& error) {
     // The folder is held open from here on: the temporary is made, renamed
     // and removed relative to it, wherever the folder is moved meanwhile.
     folder_path_ = folder_of(d.target);
-    folder_ = ::open(folder_path_.c_str(), folder_flags | O_DIRECTORY | O_CLOEXEC);
+    folder_ = open_folder(folder_path_);
     if (folder_ < 0) return failed(errno, error);
     if (std::string why = refusal(d, folder_); !why.empty()) return failed(why, error);
     std::string temp;
@@ -242,14 +260,23 @@ bool output_file::open(const std::string& path, std::string& error) {
     if (fd_ < 0) return failed(errno, error);
     temp_ = temp;
     target_ = name_in_folder(d.target);
-    if (d.kind == destination::regular) {
-        if (geteuid() == 0 && fchown(fd_, d.st.st_uid, d.st.st_gid) != 0) {
-            // Keeping the owner is a courtesy; the file is still written.
-        }
-        if (fchmod(fd_, d.st.st_mode & 07777) != 0) return failed(errno, error);
-    } else if (fchmod(fd_, 0666 & ~umask_now()) != 0) {
-        return failed(errno, error);
-    }
+    if (!take_mode(fd_, d.kind == destination::regular ? &d.st : nullptr)) return failed(errno, error);
+    return true;
+}
+
+bool output_file::open_new_in(int folder, const std::string& name, int replaced, std::string& error) {
+    abandon();
+    path_ = name;
+    written_ = handed_ = writes_ = 0;
+    stream_ = false;
+    fd_ = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0600);
+    if (fd_ < 0) return failed(errno, error);
+    folder_ = folder;
+    own_folder_ = false;
+    temp_ = name;
+    struct stat st {};
+    const bool regular = fstatat(replaced, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+    if (!take_mode(fd_, regular ? &st : nullptr)) return failed(errno, error);
     return true;
 }
 
@@ -286,7 +313,7 @@ bool output_file::write(const void* bytes, size_t size, std::string& error) {
         handed_ = written_;
     }
     // A folder moved away meanwhile ends the run soon, not at its end.
-    if (++writes_ % folder_check_writes == 0 && !folder_in_place(error)) return false;
+    if (own_folder_ && ++writes_ % folder_check_writes == 0 && !folder_in_place(error)) return false;
     return true;
 }
 
@@ -299,6 +326,12 @@ bool output_file::finish(std::string& error) {
     const int fd = fd_;
     fd_ = -1;
     if (close(fd) != 0 && errno != EINTR) return failed(errno, error);
+    if (!own_folder_) {
+        // The caller's from here on.
+        temp_.clear();
+        folder_ = -1;
+        own_folder_ = true;
+    }
     return true;
 }
 
@@ -323,8 +356,9 @@ void output_file::abandon() {
     fd_ = -1;
     if (!temp_.empty()) unlinkat(folder_, temp_.c_str(), 0);
     temp_.clear();
-    if (folder_ >= 0) close(folder_);
+    if (folder_ >= 0 && own_folder_) close(folder_);
     folder_ = -1;
+    own_folder_ = true;
 }
 
 bool write_output(const std::string& path, const uint8_t* bytes, size_t size, std::string& error) {

@@ -31,6 +31,13 @@ class output_file {
     // "cannot write file: Permission denied"; every failing call leaves the
     // same reason, with the path, in last_error() too.
     bool open(const std::string& path, std::string& error);
+    // Starts the file `name`, made new in the open folder `folder` (a
+    // name taken there is refused), for a caller that renames it over
+    // `name` in the open folder `replaced` itself: it takes the permission
+    // bits (and, for root, the owner) of the regular file there, or those
+    // of a new file. Once finish() has synced and closed it, the file is
+    // the caller's; abandoned before, it is removed.
+    bool open_new_in(int folder, const std::string& name, int replaced, std::string& error);
     bool write(const void* bytes, size_t size, std::string& error);
     // Ends the output: a stream is flushed, a temporary renamed into place.
     bool commit(std::string& error) { return finish(error) && place(error); }
@@ -65,10 +72,20 @@ class output_file {
     uint64_t written_ = 0, handed_ = 0;  // bytes written, and those handed to the disk
     std::string path_;         // as given to open
     int folder_ = -1;          // the target's folder, held open
+    bool own_folder_ = true;   // false: the caller's, not closed here
     std::string folder_path_;  // its path when opened
     std::string target_;       // the name a temporary replaces, in the folder
     std::string temp_;         // the temporary's name, in the folder
 };
+
+// Makes a temporary of a short name of our own (".qvXXXXXX") in the open
+// folder: a file open for writing (mode 0600), or a folder (mode 0700)
+// opened to make files in. Its descriptor, or -1 with errno set.
+int make_temporary(int folder, std::string& name, bool as_folder = false);
+
+// Opens a folder to make, rename and remove files in, by a handle that
+// needs no right to list it; -1 with errno set.
+int open_folder(const std::string& path);
 
 // The whole output at once, by the rules above.
 bool write_output(const std::string& path, const uint8_t* bytes, size_t size, std::string& error);

@@ -2,7 +2,9 @@
 # A recording's peak memory does not grow with its length: 20 000 raw
 # frames into a FIFO that a reader drains take no more than 10 % over the
 # peak of 1 000 frames, and every byte arrives. GIF frames are encoded as
-# they come: 2 000 of them stay within the same margin of 100.
+# they come: 2 000 of them stay within the same margin of 100. PNG frames
+# all wait, written, for the end of the run: 5 000 of them stay within
+# 1 MB of 500 (no memory is kept for a frame).
 # usage: recording_memory.sh QUORVEX_RECORD DATA_FOLDER
 set -uo pipefail
 source "$(dirname "$0")/../support/common.sh"
@@ -18,7 +20,7 @@ cp "$data/SPHERE2.S3D" "$data/basics.plt" .
 # peak FRAMES FORMAT: the recorder's peak resident memory in kB.
 peak() {
   local frames=$1 format=$2
-  rm -f out
+  [ "$format" = png ] || rm -f out
   if [ "$format" = raw ]; then
     mkfifo out
     timeout 300 sh -c 'wc -c < out > count' &
@@ -31,12 +33,14 @@ peak() {
   tail -1 time.txt
 }
 
-for run in "raw 1000 20000" "gif 100 2000"; do
-  read -r format short long <<< "$run"
+for run in "raw 1000 20000 10%" "gif 100 2000 10%" "png 500 5000 1024"; do
+  read -r format short long margin <<< "$run"
+  [ "$format" = png ] && rm -rf out && mkdir out
   small=$(peak "$short" "$format") && large=$(peak "$long" "$format") || { failures=$((failures + 1)); continue; }
   echo "--$format: peak $small kB at $short frames, $large kB at $long frames"
-  if [ "$large" -gt $((small + small / 10)) ]; then
-    fail "--$format peak memory grew more than 10 % with the frames"
+  [ "$margin" = 10% ] && margin=$((small / 10))
+  if [ "$large" -gt $((small + margin)) ]; then
+    fail "--$format peak memory grew by $((large - small)) kB with the frames, more than $margin kB"
   fi
 done
 [ "$failures" -eq 0 ] || exit 1

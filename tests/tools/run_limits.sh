@@ -285,17 +285,22 @@ done
 # 6. The output's folder moved or removed while the run writes: the run
 # fails saying so, at once for a long output, and leaves nothing behind in
 # the folder wherever it went.
-for entry in "${formats[@]:0:2}"; do
+for entry in "${formats[@]}"; do
   for change in moved removed; do
     new_case "folder $change, ${entry%%|*}" "$signals"
     mkdir "$case_dir/into"
     IFS='|' read -r format option kept <<< "$entry"
     [ "$format" = png ] && mkdir "$case_dir/into/out"
     command=${option/OUT/into/out}
-    (cd "$case_dir" && exec "$record" --frames 2000000000 $command) > /dev/null 2> "$err" &
+    (cd "$case_dir" && exec timeout 120 "$record" --frames 2000000000 $command) > /dev/null 2> "$err" &
     pid=$!
     sleep 0.3
-    if [ "$change" = moved ]; then mv "$case_dir/into" "$case_dir/away"; else rm -rf "$case_dir/into"; fi
+    # rm races the frames the run still makes: again until it wins.
+    if [ "$change" = moved ]; then
+      mv "$case_dir/into" "$case_dir/away"
+    else
+      for _ in $(seq 100); do rm -rf "$case_dir/into" 2> /dev/null && break; done
+    fi
     start=$SECONDS
     wait "$pid"
     status=$?
