@@ -283,8 +283,8 @@ for limit in "${limits[@]}"; do
 done
 
 # 6. The output's folder moved or removed while the run writes: the run
-# fails saying so, at once for a long output, and leaves nothing behind in
-# the folder wherever it went.
+# fails saying so, at once for an output written as it goes, and leaves
+# nothing behind in the folder wherever it went.
 for entry in "${formats[@]}"; do
   for change in moved removed; do
     new_case "folder $change, ${entry%%|*}" "$signals"
@@ -292,7 +292,9 @@ for entry in "${formats[@]}"; do
     IFS='|' read -r format option kept <<< "$entry"
     [ "$format" = png ] && mkdir "$case_dir/into/out"
     command=${option/OUT/into/out}
-    (cd "$case_dir" && exec timeout 120 "$record" --frames 2000000000 $command) > /dev/null 2> "$err" &
+    # The WebP is written whole at the end: a short run, failing there.
+    count=$([ "$format" = webp ] && echo 200 || echo 2000000000)
+    (cd "$case_dir" && exec timeout 120 "$record" --frames $count $command) > /dev/null 2> "$err" &
     pid=$!
     sleep 0.3
     # rm races the frames the run still makes: again until it wins.
