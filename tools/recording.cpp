@@ -46,38 +46,24 @@ class raw_recording : public file_recording {
     size_t bytes_ = 0;
 };
 
-class gif_recording : public file_recording {
+// An animation into one file by a writer of open(output_file&, shape),
+// add(frame, colours) and finish() (gif_writer, webp_writer).
+template <class Writer>
+class animation_recording : public file_recording {
   public:
     using file_recording::file_recording;
     bool open(const picture_shape& shape, std::string& error) override {
-        return (out_.open(path_, error) && gif_.open(out_.file(), shape, error)) || named_error(error);
+        return (out_.open(path_, error) && writer_.open(out_.file(), shape, error)) || named_error(error);
     }
     bool add(const uint8_t* frame, const colour_table& colours, std::string& error) override {
-        return gif_.add(frame, colours, error) || named_error(error);
+        return writer_.add(frame, colours, error) || named_error(error);
     }
     bool finish(std::string& error) override {
-        return (gif_.finish(error) && out_.commit(error)) || named_error(error);
+        return (writer_.finish(error) && out_.commit(error)) || named_error(error);
     }
 
   private:
-    gif_writer gif_;  // after out_: dropped first
-};
-
-class webp_recording : public file_recording {
-  public:
-    using file_recording::file_recording;
-    bool open(const picture_shape& shape, std::string& error) override {
-        return (out_.open(path_, error) && webp_.open(out_.file(), shape, error)) || named_error(error);
-    }
-    bool add(const uint8_t* frame, const colour_table& colours, std::string& error) override {
-        return webp_.add(frame, colours, error) || named_error(error);
-    }
-    bool finish(std::string& error) override {
-        return (webp_.finish(error) && out_.commit(error)) || named_error(error);
-    }
-
-  private:
-    webp_writer webp_;  // after out_: dropped first
+    Writer writer_;  // after out_: dropped first
 };
 
 class png_recording : public recording {
@@ -141,10 +127,10 @@ const std::vector<recording_format>& recording_formats() {
         {"--gif", "OUT.gif",
          "write one looping animated GIF at the demo's pace (18.2 frames\na second), colours from the uploaded "
          "colour table, 4:3",
-         true, make<gif_recording>},
+         true, make<animation_recording<gif_writer>>},
         {"--webp", "OUT.webp",
          "write one looping animated lossless WebP at the demo's pace, the\nsame pictures as --gif, about half the size",
-         true, make<webp_recording>},
+         true, make<animation_recording<webp_writer>>},
     };
     return formats;
 }

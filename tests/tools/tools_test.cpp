@@ -441,20 +441,31 @@ TEST(GifCode, DecodesToThePixelsCoded) {
     }
 }
 
-TEST(GifRecording, NothingIsWrittenWithoutFrames) {
-    const fs::path dir = fresh_dir("gif_empty");
-    const std::string file = (dir / "keep.gif").string();
+namespace {
+// An animation finished without a frame fails and leaves the file there
+// as it was, and no temporary.
+template <class Writer>
+void expect_nothing_written(const std::string& name) {
+    const fs::path dir = fresh_dir(name + "_empty");
+    const std::string file = (dir / ("keep." + name)).string();
     touch(file);
     {
         output_file out;
-        gif_writer g;
+        Writer writer;
         std::string error;
-        ASSERT_TRUE(out.open(file, error) && g.open(out, picture_shape{}, error)) << error;
-        EXPECT_FALSE(g.finish(error));
+        ASSERT_TRUE(out.open(file, error) && writer.open(out, picture_shape{}, error)) << error;
+        EXPECT_FALSE(writer.finish(error)) << name;
+        EXPECT_EQ(error, "no frames to write") << name;
     }
-    EXPECT_EQ(fs::file_size(file), 1u) << "the old file stays";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary is left";
+    EXPECT_EQ(fs::file_size(file), 1u) << name << ": the old file stays";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << name << ": a temporary is left";
     fs::remove_all(dir);
+}
+}  // namespace
+
+TEST(Animations, NothingIsWrittenWithoutFrames) {
+    expect_nothing_written<gif_writer>("gif");
+    expect_nothing_written<webp_writer>("webp");
 }
 
 TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
@@ -574,23 +585,6 @@ TEST(WebpRecording, FrameStartsKeepTheTickPace) {
     const long most = webp_most_frames();
     EXPECT_LE(tick_frame_start_ms(most), 2147483647L);
     EXPECT_GT(tick_frame_start_ms(most + 1), 2147483647L);
-}
-
-TEST(WebpRecording, NothingIsWrittenWithoutFrames) {
-    const fs::path dir = fresh_dir("webp_empty");
-    const std::string file = (dir / "keep.webp").string();
-    touch(file);
-    {
-        output_file out;
-        webp_writer w;
-        std::string error;
-        ASSERT_TRUE(out.open(file, error) && w.open(out, picture_shape{}, error)) << error;
-        EXPECT_FALSE(w.finish(error));
-        EXPECT_EQ(error, "no frames to write");
-    }
-    EXPECT_EQ(fs::file_size(file), 1u) << "the old file stays";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "no temporary is left";
-    fs::remove_all(dir);
 }
 
 // The encoders' queue: one thread sees every frame in order; several see
