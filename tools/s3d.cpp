@@ -276,9 +276,13 @@ outcome render(const command_line& a) {
 
 outcome why(const command_line& a) {
     int x = 0, y = 0;
-    if (!pixel_from_text(a.positional[1] + "," + a.positional[2], x, y).empty())
-        return bad_args("\"" + named(a.positional[1]) + " " + named(a.positional[2]) + "\" is not a pixel X Y (X 0 to " +
-                        std::to_string(screen_width - 1) + ", Y 0 to " + std::to_string(screen_height - 1) + ")");
+    if (!pixel_from_text(a.positional[1] + "," + a.positional[2], x, y).empty()) {
+        std::string message(1, '"');  // built piece by piece: see pixel_from_text
+        message += named(a.positional[1]) + " " + named(a.positional[2]);
+        message += "\" is not a pixel X Y (X 0 to " + std::to_string(screen_width - 1) + ", Y 0 to " +
+                   std::to_string(screen_height - 1) + ")";
+        return bad_args(message);
+    }
     if (outcome o = distinct({a.positional[0]}, "-"); o.status) return o;
     draw_target frame;
     palettetype colours{};

@@ -59,9 +59,14 @@ std::string pixel_from_text(const std::string& text, int& x, int& y) {
         return out <= high;
     };
     if (comma == std::string::npos || !whole(text.substr(0, comma), screen_width - 1, x) ||
-        !whole(text.substr(comma + 1), screen_height - 1, y))
-        return "\"" + quorvex::shown(text) + "\" is not a pixel X,Y (X 0 to " + std::to_string(screen_width - 1) +
-               ", Y 0 to " + std::to_string(screen_height - 1) + ")";
+        !whole(text.substr(comma + 1), screen_height - 1, y)) {
+        // Appended piece by piece: GCC 12 at -O3 takes "literal" + string for an overlapping copy (-Wrestrict).
+        std::string message(1, '"');
+        message += quorvex::shown(text);
+        message += "\" is not a pixel X,Y (X 0 to " + std::to_string(screen_width - 1) + ", Y 0 to " +
+                   std::to_string(screen_height - 1) + ")";
+        return message;
+    }
     return "";
 }
 
