@@ -58,8 +58,9 @@ std::vector<headless::frame_input> recorded, replay;
 headless::frame_input this_frame;
 bool mouse_was_reset = false, ended_by_key = false, record_full = false;
 size_t presented = 0;
-// About sixteen hours at the demo's pace: past that a run is not kept.
-constexpr size_t max_recorded = size_t(1) << 20;
+// Four hours at the demo's pace: past that a run is not kept (the frames
+// and their script then stay within a few megabytes of the fixed memory).
+constexpr size_t max_recorded = size_t(1) << 18;
 
 bool replaying() { return mouse_was_reset && presented < replay.size(); }
 

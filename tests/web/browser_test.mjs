@@ -1291,8 +1291,19 @@ async function share_mode(site, native, work, run3000) {
       return { length: link.length, fragment: link.split('#run=')[1].length, back: await window.quorvex.run_from(link.split('#run=')[1]) };
     }, long_script);
     if (long.back !== long_script) fail('the 3000-frame run does not come back whole from its link');
+    // A long run of restless motion (a link of many kilobytes) comes back whole too.
+    const restless = await page.evaluate(async () => {
+      let seed = 7;
+      const next = () => (seed = (seed * 1103515245 + 12345) % 2147483648) / 2147483648;
+      let s = '';
+      for (let i = 0; i < 30000; ++i) s += `${next() < 0.02 ? 1 : 0} ${Math.round(40 * (next() - 0.5))} ${Math.round(-32768 + 65535 * next())}\n`;
+      const link = await window.quorvex.link_for(s);
+      return { length: link.length, same: await window.quorvex.run_from(link.split('#run=')[1]) === s };
+    });
+    if (!restless.same) fail(`30000 frames of restless motion do not come back whole from their link of ${restless.length} characters`);
     if (!(long.fragment <= 2048)) fail(`the 3000-frame run's link holds ${long.fragment} characters`);
-    console.log(`the 3000-frame run (a ${long_script.length}-byte script): a link of ${long.length} characters, ${long.fragment} after "#run="`);
+    console.log(`the 3000-frame run (a ${long_script.length}-byte script): a link of ${long.length} characters, ${long.fragment} after "#run="; ` +
+                `30000 frames of restless motion came back whole from a link of ${restless.length}`);
   } finally {
     await close();
     await server.close();
