@@ -10,6 +10,8 @@
 
 namespace quorvex {
 
+// Why a call failed: the file, where in it, and what was wrong. A plain
+// value; last_error() holds the calling thread's, a result its own.
 struct error_info {
     std::string file;     // the file read or written, or empty when none was
     int64_t offset = -1;  // byte offset of the fault in a binary file, or -1

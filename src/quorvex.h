@@ -20,3 +20,6 @@
 #include <quorvex/machine/picture.h>
 #include <quorvex/machine/tick_clock.h>
 #include <quorvex/files/files.h>
+#include <quorvex/result.h>
+#include <quorvex/shape.h>
+#include <quorvex/renderer.h>

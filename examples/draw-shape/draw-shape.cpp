@@ -4,8 +4,8 @@
 //
 // The shape is turned by the three angles (radians; 0.3 0.7 0.2 if none are
 // given), placed in the middle of the 320x200 frame, lit from the upper
-// left and drawn nearest plate first into the library's frame and depth
-// buffers. The frame holds palette indices; the palette file gives their
+// left and drawn nearest plate first into the renderer's frame and depth
+// buffer. The frame holds palette indices; the palette file gives their
 // colours, and the picture is a binary PPM (P6) of 320x200 pixels.
 #include <quorvex/quorvex.h>
 
@@ -29,47 +29,42 @@ int main(int argc, char** argv) {
         }
     }
 
-    // 1. The shape and the colours of its plates.
-    shapetype shape;
-    if (!shape.load(argv[1])) {  // why, with the file and the offset: last_error()
-        std::fprintf(stderr, "draw-shape: %s\n", last_error().describe().c_str());
+    // 1. The shape and the colours of its plates; each result holds the
+    //    value or the reason (the file, the byte offset, what was wrong).
+    result<shape> house = shape::from_file(argv[1]);
+    if (!house) {
+        std::fprintf(stderr, "draw-shape: %s\n", house.error().describe().c_str());
         return 1;
     }
-    palettetype colours;
-    if (!colours.load(argv[2])) {
-        std::fprintf(stderr, "draw-shape: %s\n", last_error().describe().c_str());
+    result<palettetype> colours = read_palette(argv[2]);
+    if (!colours) {
+        std::fprintf(stderr, "draw-shape: %s\n", colours.error().describe().c_str());
         return 1;
     }
 
-    // 2. A frame of palette indices and its 16-bit depths, cleared: every
-    //    pixel colour 0, every depth as far as it goes.
-    draw_target frame;
-    if (frame.empty()) {
+    // 2. A renderer: a frame of palette indices and its 16-bit depths,
+    //    cleared, and the light, shading range and far depth it draws with.
+    renderer frame;
+    if (!frame.ready()) {
         std::fprintf(stderr, "draw-shape: cannot allocate the frame\n");
         return 1;
     }
 
-    // 3. Light, turn, place and draw, into the frame while it is bound.
-    vectortype<float> light;
-    light.init(0, 0, 0, -10, -10, -2);
-    {
-        bind_target bound(frame, light);
-        shape.rotate(angle[0], angle[1], angle[2]);
-        shape.position.init(160, 100, 256);  // column, row, depth
-        shape.draw();
-    }
-    shape.freeme();
+    // 3. Light, turn, place and draw.
+    frame.set_light({-10, -10, -2});
+    house->rotate(angle[0], angle[1], angle[2]);
+    frame.draw(*house, {160, 100, 256});  // column, row, depth
 
-    // 4. The frame through the palette: 6-bit levels become 8-bit ones.
+    // 4. The frame through the palette, in 8-bit levels.
     std::FILE* out = std::fopen(argv[3], "wb");
     if (!out) {
         std::fprintf(stderr, "draw-shape: %s: cannot write the picture\n", argv[3]);
         return 1;
     }
     std::fprintf(out, "P6\n%d %d\n255\n", screen_width, screen_height);
-    for (int p = 0; p < screen_bytes; ++p) {
-        const colourtype& c = colours.colour[frame.colour()[p]];
-        const uint8_t rgb[3] = {level_8bit(c.red), level_8bit(c.green), level_8bit(c.blue)};
+    for (uint8_t index : frame.pixels()) {
+        const rgb8 c = colours->rgb8_at(index);
+        const uint8_t rgb[3] = {c.red, c.green, c.blue};
         std::fwrite(rgb, 1, 3, out);
     }
     bool failed = std::ferror(out);

@@ -7,6 +7,7 @@
 #include <vector>
 #include <quorvex/error.h>
 #include <quorvex/files/bounded_read.h>
+#include <quorvex/files/files.h>
 #include <quorvex/files/output_file.h>
 #include <quorvex/machine/adapter.h>
 
@@ -68,6 +69,10 @@ void palette_to_bytes(const palettetype& colours, uint8_t out[palette_file_bytes
 }
 
 int8_t palettetype::load(const char* filename) {
+    if (no_name(filename)) {
+        set_error("", no_file_name);
+        return 0;
+    }
     try {
         // The reader holds a buffer of 64 KiB: on the heap, not the caller's stack.
         auto in = std::make_unique<input_file>();
@@ -93,6 +98,10 @@ int8_t palettetype::load(const char* filename) {
 }
 
 int8_t save_palette(const palettetype& colours, const char* filename) {
+    if (no_name(filename)) {
+        set_error("", no_file_name);
+        return 0;
+    }
     uint8_t bytes[palette_file_bytes];
     palette_to_bytes(colours, bytes);
     std::string error;
@@ -110,6 +119,17 @@ void palettetype::apply() {
         adapter::outportb(adapter::dac_data_port, c.green);
         adapter::outportb(adapter::dac_data_port, c.blue);
     }
+}
+
+result<palettetype> read_palette(const std::string& path) {
+    palettetype colours{};
+    if (!colours.load(path.c_str())) return last_error();
+    return colours;
+}
+
+result<void> write_palette(const palettetype& colours, const std::string& path) {
+    if (!save_palette(colours, path.c_str())) return last_error();
+    return {};
 }
 
 }  // namespace quorvex

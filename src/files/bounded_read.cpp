@@ -29,7 +29,7 @@ bool input_file::open(const std::string& path, std::string& error) {
     path_ = path;
     fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
     if (fd_ < 0) {
-        error = reason(errno);
+        error = open_failure(errno);  // as every loader says it
         set_error(path_, error);
         return false;
     }

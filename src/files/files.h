@@ -21,4 +21,10 @@ bool is_readable_file(const char* filename);
 // Whether the name is a folder (or a link to one).
 bool is_folder(const char* name);
 
+// What every loader and saver says (last_error().message) when it is given
+// an empty file name (or a null one), instead of what opening "" would say.
+inline constexpr char no_file_name[] = "no file name given";
+// Whether the name is null or empty.
+inline bool no_name(const char* filename) { return filename == nullptr || *filename == '\0'; }
+
 }  // namespace quorvex

@@ -64,6 +64,8 @@ template <class T> struct pointtype {
     T x, y, z;
 
     pointtype() : x(0), y(0), z(0) {}
+    // pointtype<float> p{1, 2, 3}
+    pointtype(T newx, T newy, T newz) : x(newx), y(newy), z(newz) {}
     void init(T newx, T newy, T newz) { x = newx; y = newy; z = newz; }
     // Moves the point by the vector's delta; start and end are not read.
     void operator+=(vectortype<T> vector);
@@ -76,6 +78,15 @@ template <class T> struct vectortype {
     T x1, y1, x2, y2, z1, z2, deltax, deltay, deltaz;
 
     vectortype() : x1(0), y1(0), x2(0), y2(0), z1(0), z2(0), deltax(0), deltay(0), deltaz(0) {}
+    // The vector from the origin by (dx, dy, dz), as init(dx, dy, dz) makes
+    // it: vectortype<float> light{-10, -10, -2}.
+    vectortype(T ndx, T ndy, T ndz) { init(ndx, ndy, ndz); }
+    // The vector from one point to another, as init(from..., to...) makes it.
+    static vectortype between(pointtype<T> from, pointtype<T> to) {
+        vectortype v;
+        v.init(from.x, from.y, from.z, to.x, to.y, to.z);
+        return v;
+    }
 
     void init(T nx1, T ny1, T nz1, T nx2, T ny2, T nz2) {
         using namespace geometry_detail;

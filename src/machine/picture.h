@@ -5,13 +5,13 @@
 #pragma once
 #include <quorvex/version.h>
 #include <cstdint>
+#include <quorvex/colour/palclass.h>
 #include <quorvex/machine/adapter.h>
 
 namespace quorvex {
 
-// 8-bit level of a 6-bit colour-table level (the top two bits ignored):
-// 0 stays 0, 63 becomes 255, the rest to the nearest step.
-constexpr uint8_t level_8bit(uint8_t level) { return static_cast<uint8_t>(((level & 0x3F) * 255 + 31) / 63); }
+// level_8bit, the 8-bit level of a 6-bit colour-table level, is with the
+// colours (colour/palclass.h).
 
 // Picture height with the frame's rows shown as a 4:3 screen showed the
 // 320x200 mode, each 1.2 times as tall as a column is wide: three quarters

@@ -78,7 +78,9 @@ class draw_target {
 // Bindings nest; end them in the reverse order, on the thread that made
 // them (they are neither copied nor moved). Two threads that bind a light
 // at once race for it: bind the light on one thread only, and let the
-// others draw while it holds.
+// others draw while it holds; a thread that wants a light of its own binds
+// a drawing_scene instead (render/scene.h), or draws with a renderer
+// (renderer.h), which touches no light but its own.
 //
 // The planes are the caller's to keep alive while bound; a draw_target, or
 // any three planes of screen_bytes each (frame_planes). Binding an empty

@@ -3,6 +3,7 @@
 #include <new>
 #include <quorvex/error.h>
 #include <quorvex/files/bounded_read.h>
+#include <quorvex/files/files.h>
 #include <quorvex/shapes/shapes.h>
 
 namespace quorvex {
@@ -54,6 +55,10 @@ bool read_counted(const std::string& path, size_t after_limit, std::vector<uint8
 }  // namespace
 
 bool read_shape_input(const std::string& path, size_t after_limit, std::vector<uint8_t>& bytes, bool& more_after) {
+    if (path.empty()) {
+        set_error("", no_file_name);
+        return false;
+    }
     std::string error;
     try {
         if (read_counted(path, after_limit, bytes, more_after, error)) return true;

@@ -4,6 +4,7 @@
 #include <new>
 #include <quorvex/error.h>
 #include <quorvex/files/bounded_read.h>
+#include <quorvex/files/files.h>
 #include <quorvex/files/output_file.h>
 #include <quorvex/geometry/bit_copy.h>
 #include <quorvex/shapes/shapes.h>
@@ -233,6 +234,10 @@ bool save_shape_bytes(const shapetype& shape, std::vector<uint8_t>& out) {
 }
 
 int8_t shapetype::load(const char* filename) {
+    if (no_name(filename)) {
+        fail("", -1, no_file_name);
+        return 0;
+    }
     try {
         // The reader holds a buffer of 64 KiB: on the heap, not the caller's stack.
         auto in = std::make_unique<file_source>();
@@ -251,6 +256,10 @@ int8_t shapetype::load(const char* filename) {
 }
 
 int8_t shapetype::save(const char* filename) {
+    if (no_name(filename)) {
+        fail("", -1, no_file_name);
+        return 0;
+    }
     std::vector<uint8_t> bytes;
     if (!save_shape_bytes(*this, bytes)) {
         fail(filename, -1, last_error().message);

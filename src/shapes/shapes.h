@@ -60,6 +60,13 @@ inline int16_t platetype::calc_avgz() {
 
 struct shape_pose;
 
+// A solid: its corners (relative to position) and its plates.
+//
+// Ownership: the shape owns its corner array, its plate array and each
+// plate's pointer array, all from new[]; nothing is released until freeme()
+// (not even when the shape ends its life, unless a quorvex::shape holds it,
+// shape.h). It is moved (the shape moved from is left empty) and cloned,
+// never copied: a copy would share the arrays.
 struct shapetype {
     vectortype<int16_t> velocity;
     // Where the shape's origin is drawn: x the screen column, y the row
@@ -111,8 +118,9 @@ struct shapetype {
     // plates back in a saved order, e.g. the file's, so that a shape draws
     // as a freshly loaded one does.
     //
-    // Every plate must have at least one corner, and each pointer must
-    // point into corner. Plates face either way: the winding of a plate's
+    // Each corner pointer must point into corner. A plate of fewer than
+    // three corners (none at all included, as make_shape allows) is sorted
+    // with the others and draws nothing. Plates face either way: the winding of a plate's
     // corners does not matter, both sides are shaded alike and none is
     // culled.
     void draw();

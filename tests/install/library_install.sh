@@ -50,7 +50,7 @@ declare -A builds=([$built]=$build [$other]=$work/other-build)
 # The headers of the library's folders, the renderer's internal ones and
 # the demo's and backends' and the file helpers the library keeps for itself
 # and its tools left out; the library and both package files.
-(cd "$source/src" && { echo quorvex.h; echo error.h; echo version.h; find geometry colour shapes render machine files -name '*.h' \
+(cd "$source/src" && { printf "%s\n" quorvex.h error.h version.h result.h shape.h renderer.h; find geometry colour shapes render machine files -name '*.h' \
   -not -path 'render/fast/*' -not -path files/output_file.h -not -path files/bounded_read.h; } | sort) > "$work/expected"
 for kind in static shared; do
   (cd "${prefix[$kind]}/include/quorvex" && find . -type f | sed 's|^\./||' | sort) > "$work/installed"
@@ -93,7 +93,8 @@ soname=$(readelf -d "$so" | sed -n 's/.*Library soname: \[\(.*\)\]/\1/p')
 nm -D --defined-only -C "$so" | cut -c20- | sed 's/@@*QUORVEX_1$//' | grep -v '^QUORVEX_1$' > "$work/exported"
 # The exported names against the listing kept with the sources: GCC's
 # library exports exactly those; another compiler, or one instrumenting
-# the code, may emit a few more of the headers' inline members, never fewer.
+# the code, emits the headers' inline members as it sees fit, but every
+# listed name the library defines itself (T, D, B, R) is there.
 "$source/scripts/exports.sh" "$so" | grep -v '^#' > "$work/names"
 grep -v '^#' "$source/cmake/quorvex.exports" > "$work/listed"
 if [ -z "$consumer_flags" ] && "$cxx" --version | grep -q 'Free Software Foundation'; then
@@ -101,7 +102,8 @@ if [ -z "$consumer_flags" ] && "$cxx" --version | grep -q 'Free Software Foundat
     fail "libquorvex.so exports other names than cmake/quorvex.exports lists (< listed, > exported; refresh it" \
          "with scripts/exports.sh when the change is meant): $(tr '\n' ' ' < "$work/names.diff" | cut -c1-600)"
 else
-  comm -23 "$work/listed" "$work/names" > "$work/names.diff"
+  comm -23 <(grep -E '^[TDBR] ' "$work/listed" | cut -c3- | LC_ALL=C sort) <(cut -c3- "$work/names" | LC_ALL=C sort) \
+    > "$work/names.diff"
   [ -s "$work/names.diff" ] && fail "libquorvex.so does not export these listed names: $(tr '\n' ' ' < "$work/names.diff")"
 fi
 grep -vE '^(quorvex::|(typeinfo|typeinfo name|vtable) for quorvex::)' "$work/exported" > "$work/foreign" &&

@@ -85,7 +85,7 @@ expect() {
 }
 
 # s3d: missing, truncated, out-of-range and unreadable inputs.
-expect . "missing.s3d: cannot read file" "$s3d" info missing.s3d
+expect . "missing.s3d: cannot open file" "$s3d" info missing.s3d
 expect . "trunc.s3d: byte 100: cut short" "$s3d" info trunc.s3d
 expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" info index.s3d --json
 expect . "folder: cannot read file" "$s3d" info folder
@@ -93,13 +93,13 @@ expect . "trunc.s3d: byte 100: cut short" "$s3d" render trunc.s3d -o out.png
 expect . "nan.s3d: byte 16: corner 1: x is nan, not a finite number" "$s3d" info nan.s3d
 expect . "nan.s3d: byte 16: corner 1: x is nan, not a finite number" "$s3d" to-obj nan.s3d out.obj
 expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" render index.s3d -o out.png
-expect . "missing.s3d: cannot read file" "$s3d" render missing.s3d -o out.png
+expect . "missing.s3d: cannot open file" "$s3d" render missing.s3d -o out.png
 expect . "short.plt: byte 100: " "$s3d" render good.s3d -o out.png --palette short.plt
-expect . "missing.plt: cannot read file" "$s3d" render good.s3d -o out.png --palette missing.plt
+expect . "missing.plt: cannot open file" "$s3d" render good.s3d -o out.png --palette missing.plt
 expect . "no/out.png: cannot write file" "$s3d" render good.s3d -o no/out.png
 expect . "bad.obj: line 3: vertex index 5 out of range" "$s3d" from-obj bad.obj out.s3d
 expect . "far.obj: line 4: vertex index -9223372036854775808 out of range" "$s3d" from-obj far.obj out.s3d
-expect . "missing.obj: cannot read file" "$s3d" from-obj missing.obj out.s3d
+expect . "missing.obj: cannot open file" "$s3d" from-obj missing.obj out.s3d
 expect . "folder: cannot read file" "$s3d" from-obj folder out.s3d
 expect . "no/out.s3d: cannot write file" "$s3d" from-obj good.obj no/out.s3d
 expect . "index.s3d: byte 23: corner index 7 out of range" "$s3d" to-obj index.s3d out.obj
@@ -132,9 +132,9 @@ expect . "a shape file holds at most 32767 of each" "$s3d" sphere out.s3d --ring
 expect rec-missing "SPHERE2.S3D: cannot open file" "$record" --frames 5 --raw out.raw
 expect rec-trunc "SPHERE2.S3D: byte 100: " "$record" --frames 5 --raw out.raw
 expect rec-index "SPHERE2.S3D: byte 23: corner index out of range" "$record" --frames 5 --gif out.gif
-expect rec-nopal "basics.plt: cannot read file" "$record" --frames 5 --gif out.gif
+expect rec-nopal "basics.plt: cannot open file" "$record" --frames 5 --gif out.gif
 expect rec-shortpal "basics.plt: byte 100: cut short" "$record" --frames 5 --png .
-expect rec-good "missing.txt: cannot read file" "$record" --frames 5 --input missing.txt --raw out.raw
+expect rec-good "missing.txt: cannot open file" "$record" --frames 5 --input missing.txt --raw out.raw
 expect rec-good "../bad-input.txt: line 2: " "$record" --frames 5 --input ../bad-input.txt --raw out.raw
 expect rec-good "../folder: cannot read file" "$record" --frames 5 --input ../folder --raw out.raw
 expect rec-good "no: no such folder" "$record" --frames 5 --png no
@@ -153,9 +153,9 @@ expect rec-good "--input needs 1 value" "$record" --frames 5 --raw out.raw --inp
 expect rec-good "unknown option \"--bogus\"" "$record" --bogus
 
 if [ "$readable_to_all" = no ]; then
-  expect . "locked.s3d: cannot read file: Permission denied" "$s3d" info locked.s3d
-  expect . "locked.s3d: cannot read file: Permission denied" "$s3d" to-obj locked.s3d out.obj
-  expect rec-good "../locked.txt: cannot read file: Permission denied" "$record" --frames 5 --input ../locked.txt --raw out.raw
+  expect . "locked.s3d: cannot open file: Permission denied" "$s3d" info locked.s3d
+  expect . "locked.s3d: cannot open file: Permission denied" "$s3d" to-obj locked.s3d out.obj
+  expect rec-good "../locked.txt: cannot open file: Permission denied" "$record" --frames 5 --input ../locked.txt --raw out.raw
 else
   echo "note: running as root, which reads any file; folders stand in for unreadable files"
 fi
