@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -77,6 +78,30 @@ std::string installed_data_folder() {
 
 std::string data_file(const char* name) {
     return find_data_file(name, platform::text_setting("QUORVEX_DATA").c_str(), installed_data_folder().c_str());
+}
+
+std::string data_file_refusal(const std::string& path) {
+    std::error_code ec;
+    const auto kind = std::filesystem::status(path, ec).type();
+    if (kind == std::filesystem::file_type::regular || kind == std::filesystem::file_type::not_found ||
+        kind == std::filesystem::file_type::none)
+        return "";
+    const char* what = kind == std::filesystem::file_type::fifo        ? "a FIFO"
+                       : kind == std::filesystem::file_type::character ? "a character device"
+                       : kind == std::filesystem::file_type::block     ? "a block device"
+                       : kind == std::filesystem::file_type::socket    ? "a socket"
+                       : kind == std::filesystem::file_type::directory ? "a folder"
+                                                                       : "not a file";
+    return path + ": is " + what + ", not a regular file: the demo reads its data files whole";
+}
+
+void note_data_files() {
+    const std::string data = platform::text_setting("QUORVEX_DATA"), installed = installed_data_folder();
+    for (const char* name : {shape_file_name, palette_file_name}) {
+        platform::note_run_input(name);
+        for (const std::string& folder : {data, installed})
+            if (!folder.empty()) platform::note_run_input(folder + "/" + name);
+    }
 }
 
 // Colour bands, enlargement, throw and orientation of ball n.
@@ -240,9 +265,20 @@ int8_t quorvex() {
     frame_threads threads = frame_threads::for_demo();
     std::unique_ptr<split_frame> split;
 
+    // The file is read once, into the first ball; the others are copies.
     const std::string shape_path = data_file(shape_file_name);
-    for (auto& shape : demo.shape) memgood = static_cast<int8_t>(memgood & shape.load(shape_path.c_str()));
-    if (!memgood) say_what_the_copies_need(demo, shape_path);
+    if (const std::string refused = data_file_refusal(shape_path); !refused.empty()) {
+        set_error(shape_path, refused.substr(shape_path.size() + 2));
+        memgood = 0;
+    } else {
+        memgood = demo.shape[0].load(shape_path.c_str());
+        for (int16_t n = 1; n < numshapes && memgood; ++n)
+            if (!demo.shape[0].clone(demo.shape[n])) {
+                set_error(shape_path, last_error().message);
+                memgood = 0;
+            }
+        if (!memgood) say_what_the_copies_need(demo, shape_path);
+    }
 
     do readmousediff();
     while (mousediff.length() != 0.0f);
@@ -277,6 +313,10 @@ int quorvex_main() {
     light_direction = vectortype<float>();
     palette = palettetype{};
 
+    // Where the data files are (or would be) is known before the display
+    // opens, so that no output of the run can take their place.
+    note_data_files();
+
     vmem = allocate_buffer(screen_bytes);
     depth1 = allocate_buffer(screen_bytes);
     depth2 = allocate_buffer(screen_bytes);
@@ -295,7 +335,9 @@ int quorvex_main() {
             const std::string folder = platform::text_setting("QUORVEX_DATA");
             if (!folder.empty() && !is_folder(folder.c_str())) platform::refuse_setting("QUORVEX_DATA", folder, " is not a folder");
             const std::string palette_path = data_file(palette_file_name);
-            if (!palette.load(palette_path.c_str()))
+            if (const std::string refused = data_file_refusal(palette_path); !refused.empty())
+                platform::say(refused + "; every colour stays black");
+            else if (!palette.load(palette_path.c_str()))
                 platform::say(last_error().describe() + "; every colour stays black");
             palette.apply();
             if (!quorvex()) {

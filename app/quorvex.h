@@ -97,6 +97,13 @@ void quorvex_srand(uint32_t seed);
 std::string data_file(const char* name);
 // The same search with the two folders given (null or empty: skipped).
 std::string find_data_file(const char* name, const char* data_folder, const char* installed_folder);
+// "" when the demo may read the data file at `path` (a regular file, or
+// none there), else the one line that refuses it: the demo reads its data
+// files whole, and a FIFO or device would block it or never end.
+std::string data_file_refusal(const std::string& path);
+// Notes every name the data files are looked for by as the run's inputs
+// (platform::note_run_input), which no output of the run may take.
+void note_data_files();
 // The installed data folder: share/quorvex beside the programs' bin folder
 // (empty when the program's own folder cannot be told).
 std::string installed_data_folder();

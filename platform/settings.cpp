@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 #include <mutex>
 #include <set>
 
@@ -37,6 +39,30 @@ void refuse_setting(const char* name, const std::string& value, const std::strin
         if (!named.insert(line).second) return;
     }
     say(line);
+}
+
+namespace {
+std::mutex inputs_guard;
+std::vector<std::string> inputs;
+}  // namespace
+
+void note_run_input(const std::string& path) {
+    std::lock_guard<std::mutex> lock(inputs_guard);
+    inputs.push_back(path);
+}
+
+std::string run_input_named(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path named = fs::weakly_canonical(path, ec);
+    std::lock_guard<std::mutex> lock(inputs_guard);
+    for (const std::string& input : inputs) {
+        std::error_code same_ec, name_ec;
+        if (fs::equivalent(path, input, same_ec) && !same_ec) return input;
+        const fs::path resolved = fs::weakly_canonical(input, name_ec);
+        if (!ec && !name_ec && resolved == named) return input;
+    }
+    return "";
 }
 
 void say(const std::string& message) {

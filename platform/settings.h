@@ -20,6 +20,13 @@ std::string text_setting(const char* name);
 void refuse_setting(const char* name, const std::string& value, const std::string& why,
                     const std::string& outcome = "ignored");
 
+// The files the demo reads, under every name it looks for them by (found
+// or not): no output of the demo may be one of them, nor take such a name.
+void note_run_input(const std::string& path);
+// The noted input that `path` is (the same file, or the same name once
+// links and dots are resolved), or "" when it is none of them.
+std::string run_input_named(const std::string& path);
+
 // Prints "quorvex: MESSAGE" on standard error as one line, every control
 // byte of it shown as \xNN (quorvex::shown): no value from outside can end
 // the line or cut it short.

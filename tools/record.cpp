@@ -170,6 +170,10 @@ int record(int argc, char** argv) {
     // data files where it will find them.
     const std::string shape_path = data_file(shape_file_name), palette_path = data_file(palette_file_name);
     std::string error;
+    // The demo reads its data files whole: a FIFO or device is refused
+    // before anything waits on it.
+    for (const std::string& path : {shape_path, palette_path})
+        if (const std::string not_whole = data_file_refusal(path); !not_whole.empty()) return fail(not_whole);
     if (out && !out->check(error)) return fail(error);
     const std::vector<std::string> outputs = out ? out->outputs(frames) : std::vector<std::string>{};
     if (std::string clash = outputs_apart({input, shape_path, palette_path}, outputs); !clash.empty())

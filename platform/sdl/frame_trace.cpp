@@ -5,11 +5,13 @@
 // to present), presenting, and waiting (present to the next start), and the
 // wall time of our own share of presenting: making the window's pixels, up
 // to where SDL takes them.
-#include <cerrno>
+#include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <string>
+
+#include <quorvex/files/output_file.h>
 
 #include <quorvex/machine/tick_clock.h>
 #include "platform/settings.h"
@@ -23,7 +25,7 @@ namespace platform::sdl {
 namespace {
 
 struct frame_trace {
-    FILE* file = nullptr;
+    bool on = false;
     bool have_tick = false, have_frame = false;
     uint64_t tick = 0;  // last tick value the counter returned
     uint64_t due = 0, start = 0, present_start = 0, present_end = 0;  // wall ns
@@ -31,48 +33,73 @@ struct frame_trace {
     uint64_t own_start = 0, own_end = 0;  // wall ns
 };
 frame_trace trace;
+// The log, read while it grows: written in place by the tools' writer.
+output_file log_file;
+std::string log_path;
+
+// One piece of the log; a write that fails is named once and ends it.
+void put(const char* format, ...) {
+    if (!trace.on) return;
+    char line[512];
+    va_list values;
+    va_start(values, format);
+    const int length = std::vsnprintf(line, sizeof line, format, values);
+    va_end(values);
+    std::string error;
+    if (length > 0 && !log_file.write(line, std::min(size_t(length), sizeof line - 1), error)) {
+        refuse_setting("QUORVEX_TRACE", log_path, ": " + error, "the frame log stops");
+        trace.on = false;
+    }
+}
 
 }  // namespace
 
 void trace_open() {
     const std::string path = text_setting("QUORVEX_TRACE");
-    if (path.empty() || trace.file) return;
-    trace.file = std::fopen(path.c_str(), "w");
-    if (!trace.file) {
-        refuse_setting("QUORVEX_TRACE", path, std::string(": ") + std::strerror(errno), "no frame log");
+    if (path.empty() || trace.on) return;
+    // Never a file the demo reads, nor a name it looks for one by.
+    if (const std::string read = run_input_named(path); !read.empty()) {
+        refuse_setting("QUORVEX_TRACE", path, ": is the data file " + read + ", which the demo reads", "no frame log");
         return;
     }
-    std::setvbuf(trace.file, nullptr, _IOLBF, 0);  // whole lines, readable while running
+    std::string error;
+    if (!log_file.open_in_place(path, error)) {
+        refuse_setting("QUORVEX_TRACE", path, ": " + error, "no frame log");
+        return;
+    }
+    log_path = path;
+    trace.on = true;
     int w = 0, h = 0;
     SDL_RendererInfo info{};
     if (surface_in_use()) {
         SDL_GetWindowSizeInPixels(window, &w, &h);
-        std::fprintf(trace.file, "# window surface %dx%d\n", w, h);
+        put("# window surface %dx%d\n", w, h);
     } else if (SDL_GetRendererInfo(renderer, &info) == 0) {
         SDL_GetRendererOutputSize(renderer, &w, &h);
-        std::fprintf(trace.file, "# renderer %s %dx%d vsync %d\n", info.name, w, h,
+        put("# renderer %s %dx%d vsync %d\n", info.name, w, h,
                      (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
     }
     // SDL's size may be one the window never got.
     int real_w = 0, real_h = 0;
     if (x11::real_size(window, real_w, real_h) && (real_w != w || real_h != h))
-        std::fprintf(trace.file, "# the window itself %dx%d\n", real_w, real_h);
-    std::fprintf(trace.file,
-                 "# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us own_us\n");
+        put("# the window itself %dx%d\n", real_w, real_h);
+    put("# tick late_us draw_us draw_cpu_us present_us present_cpu_us wait_us wait_cpu_us own_us\n");
 }
 
 void trace_close() {
-    if (trace.file) std::fclose(trace.file);
+    std::string error;
+    if (trace.on && !log_file.commit(error)) refuse_setting("QUORVEX_TRACE", log_path, ": " + error, "the frame log stops");
+    log_file.abandon();
     trace = frame_trace{};
 }
 
 void trace_tick(uint64_t t, uint64_t now) {
-    if (!trace.file) return;
+    if (!trace.on) return;
     if (!trace.have_tick || t != trace.tick) {
         if (trace.have_tick) {
             const uint64_t cpu = cpu_ns();
             if (trace.have_frame && trace.present_end >= trace.start)
-                std::fprintf(trace.file, "%llu %llu %llu %llu %llu %llu %llu %llu %llu\n",
+                put("%llu %llu %llu %llu %llu %llu %llu %llu %llu\n",
                              static_cast<unsigned long long>(trace.tick),
                              static_cast<unsigned long long>((trace.start - trace.due) / 1000),
                              static_cast<unsigned long long>((trace.present_start - trace.start) / 1000),
@@ -94,21 +121,21 @@ void trace_tick(uint64_t t, uint64_t now) {
 }
 
 void trace_present_begins() {
-    if (!trace.file) return;
+    if (!trace.on) return;
     trace.present_start = elapsed_ns();
     trace.cpu_present_start = cpu_ns();
 }
 
 void trace_own_part_begins() {
-    if (trace.file) trace.own_start = trace.own_end = elapsed_ns();
+    if (trace.on) trace.own_start = trace.own_end = elapsed_ns();
 }
 
 void own_part_done() {
-    if (trace.file) trace.own_end = elapsed_ns();
+    if (trace.on) trace.own_end = elapsed_ns();
 }
 
 void trace_present_ends() {
-    if (!trace.file) return;
+    if (!trace.on) return;
     trace.present_end = elapsed_ns();
     trace.cpu_present_end = cpu_ns();
 }

@@ -264,6 +264,23 @@ bool output_file::open(const std::string& path, std::string& error) {
     return true;
 }
 
+bool output_file::open_in_place(const std::string& path, std::string& error) {
+    abandon();
+    path_ = path;
+    written_ = handed_ = writes_ = 0;
+    destination d;
+    if (path == "-" || !resolve(path, d) || d.kind == destination::descriptor || d.kind == destination::stream)
+        return open(path, error);
+    // A file written in place asks nothing of its folder.
+    if (d.kind == destination::regular ? faccessat(AT_FDCWD, d.target.c_str(), W_OK, AT_EACCESS) != 0
+                                       : !refusal(d, -1).empty())
+        return failed(d.kind == destination::regular ? reason(errno) : refusal(d, -1), error);
+    fd_ = ::open(d.target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666);
+    if (fd_ < 0) return failed(errno, error);
+    stream_ = true;
+    return true;
+}
+
 bool output_file::open_new_in(int folder, const std::string& name, int replaced, std::string& error) {
     abandon();
     path_ = name;

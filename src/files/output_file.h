@@ -31,6 +31,10 @@ class output_file {
     // "cannot write file: Permission denied"; every failing call leaves the
     // same reason, with the path, in last_error() too.
     bool open(const std::string& path, std::string& error);
+    // Starts a log, which is read while it grows: by the rules above, but
+    // a regular file (or a new name) is written in place from its start,
+    // as a stream is, not replaced at the end.
+    bool open_in_place(const std::string& path, std::string& error);
     // Starts the file `name`, made new in the open folder `folder` (a
     // name taken there is refused), for a caller that renames it over
     // `name` in the open folder `replaced` itself: it takes the permission

@@ -15,6 +15,9 @@ ln -s /dev/zero rec-zero.s3d
 mkdir rec-links
 ln -s /dev/zero rec-links/SPHERE2.S3D
 ln -s /dev/zero rec-links/basics.plt
+mkdir rec-fifo
+cp good.s3d rec-fifo/SPHERE2.S3D
+ln -s ../IN rec-fifo/basics.plt
 # Long lines in a regular file: 40 MB of an ignored statement, and of a face.
 { printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nvt '; head -c 40000000 /dev/zero | tr '\0' 1; printf '\nf 1 2 3\n'; } > long-vt.obj
 { printf 'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3'; head -c 40000000 /dev/zero | tr '\0' ' '; printf '3\n'; } > long-f.obj
@@ -65,9 +68,10 @@ expect zero 1 "IN: byte 4: more than 65536 bytes" . "$s3d" render IN -o out.png
 # Palettes: 768 bytes; more are accepted and said so.
 expect zero 0 "IN: longer than 768 bytes; the first 768 are the palette" . "$s3d" render good.s3d -o out.png --palette IN
 expect - 0 "long.plt: longer than 768 bytes" . "$s3d" render good.s3d -o out.png --palette long.plt
-# The demo's own data files as links to /dev/zero: an empty shape and a
-# black palette, read no further than each needs.
-expect - 0 "basics.plt: longer than 768 bytes" rec-links "$record" --frames 3 --gif out.gif
+# The demo's own data files as links to /dev/zero, or FIFOs fed without
+# end: the demo reads its data files whole, so each is refused at once.
+expect - 1 "SPHERE2.S3D: is a character device, not a regular file" rec-links "$record" --frames 3 --gif out.gif
+expect zero 1 "basics.plt: is a FIFO, not a regular file" rec-fifo "$record" --frames 3 --gif out.gif
 # Text: a bound on the file and on each statement.
 expect zero 1 "IN: longer than 67108864 bytes" . "$s3d" from-obj IN out.s3d
 expect yes 1 "IN: longer than 67108864 bytes" . "$s3d" from-obj IN out.s3d

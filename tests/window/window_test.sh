@@ -304,9 +304,12 @@ settings)
   screen 1920x1080
   while read -r setting expected says; do
     [ "$setting" = QUORVEX_DATA=file ] && setting="QUORVEX_DATA=$build/basics.plt"
-    if [ "$setting" = QUORVEX_TRACE=unwritable ]; then
+    case $setting in
+      QUORVEX_TRACE=unwritable) setting="QUORVEX_TRACE=$work/none/trace" ;;
+      QUORVEX_TRACE=data-file) setting=QUORVEX_TRACE=SPHERE2.S3D; shape_sum=$(cksum < "$build/SPHERE2.S3D") ;;
+    esac
+    if [ "${setting%%=*}" = QUORVEX_TRACE ]; then
       # No frame log to wait on: a second of frames instead.
-      setting="QUORVEX_TRACE=$work/none/trace"
       (cd "$build" && exec env "$setting" ./quorvex > "$work/out" 2> "$work/err") &
       demo=$!
       poll 60 found_window && [ -n "$window" ] || fail "with $setting: no window"
@@ -326,6 +329,8 @@ settings)
     [ "$status" -eq 0 ] || fail "with $setting: exit status $status"
     [ "$(wc -l < "$work/err")" -eq 1 ] && grep -qF "quorvex: ${setting%%=*}=" "$work/err" &&
       grep -qF "$says" "$work/err" || fail "with $setting: expected one line saying '$says'"
+    [ "$setting" != QUORVEX_TRACE=SPHERE2.S3D ] || [ "$(cksum < "$build/SPHERE2.S3D")" = "$shape_sum" ] ||
+      fail "with $setting: the data file changed"
     echo "$setting: $(cat "$work/err")"
     : > "$work/err"
   done <<'EOF'
@@ -338,6 +343,8 @@ QUORVEX_ASPECT=square 1280x960 neither on nor off
 QUORVEX_FULLSCREEN=yes 1280x960 neither 1 nor 0
 QUORVEX_DATA=file 1280x960 not a folder
 QUORVEX_TRACE=unwritable 1280x960 no frame log
+QUORVEX_TRACE=data-file 1280x960 is the data file SPHERE2.S3D, which the demo reads; no frame log
+QUORVEX_TRACE=/dev/full 1280x960 cannot write file: No space left on device; the frame log stops
 QUORVEX_VIEW=Depth 1280x960 is not a view (depth, depth-high
 EOF
   # Both data files missing: one line each, as the README says, then status 3.
@@ -347,6 +354,16 @@ EOF
   [ "$status" -eq 3 ] || fail "without data files: exit status $status, expected 3"
   printf 'quorvex: basics.plt: cannot open file; every colour stays black\nquorvex: SPHERE2.S3D: cannot open file\n' |
     cmp -s - "$work/err" || fail "without data files: not the two documented lines"
+  : > "$work/err"
+  # Data files that are FIFOs no one writes to: refused at once, not waited on.
+  mkdir "$work/fifos" && mkfifo "$work/fifos/SPHERE2.S3D" "$work/fifos/basics.plt"
+  status=0
+  (cd "$work/fifos" && exec timeout 60 env -u QUORVEX_DATA "$build/quorvex" > "$work/out" 2> "$work/err") || status=$?
+  [ "$status" -eq 3 ] || fail "with FIFOs for data files: exit status $status, expected 3"
+  for file in basics.plt SPHERE2.S3D; do
+    grep -qF "quorvex: $file: is a FIFO, not a regular file" "$work/err" || fail "with FIFOs: no line refusing $file"
+  done
+  [ "$(wc -l < "$work/err")" -eq 2 ] || fail "with FIFOs for data files: not two lines"
   : > "$work/err"
   ;;
 no-display)
