@@ -13,6 +13,12 @@ unsigned frame_queue::start(unsigned threads, size_t waiting, encoder encode) {
     ending_ = false;
     error_.clear();
     added_ = 0;
+    try {
+        waiting_.reserve(most_waiting_);
+        spare_.reserve(most_waiting_ + std::max(threads, 1u));
+    } catch (const std::bad_alloc&) {
+        // they grow as frames come instead
+    }
     for (unsigned i = 0; i < std::max(threads, 1u); ++i) {
         try {
             threads_.emplace_back(&frame_queue::run, this, i);
@@ -66,7 +72,7 @@ void frame_queue::run(unsigned thread) {
         changed_.wait(hold, [&] { return !waiting_.empty() || ending_; });
         if (waiting_.empty()) return;
         frame f = std::move(waiting_.front());
-        waiting_.pop_front();
+        waiting_.erase(waiting_.begin());
         if (error_.empty()) {
             hold.unlock();
             std::string error;

@@ -9,7 +9,6 @@
 #pragma once
 #include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -55,8 +54,11 @@ class frame_queue {
     encoder encode_;
     std::mutex lock_;
     std::condition_variable changed_;
-    std::deque<frame> waiting_;  // under lock_
-    std::vector<frame> spare_;   // buffers to use again, under lock_
+    // Both hold at most as many frames as there are in flight, and are
+    // reserved for that at the start: no frame allocates once the buffers
+    // have gone round once.
+    std::vector<frame> waiting_;  // oldest first, under lock_
+    std::vector<frame> spare_;    // buffers to use again, under lock_
     size_t most_waiting_ = 1;
     bool ending_ = false;
     std::string error_;  // the first failure, under lock_
