@@ -37,6 +37,40 @@ void failed(png_structp png, png_const_charp message) {
 void warned(png_structp png, png_const_charp message) {
     if (std::strstr(message, "mem")) static_cast<png_bytes*>(png_get_error_ptr(png))->out_of_memory = true;
 }
+
+
+// Rows of `row_bytes` each, one after another, as a PNG of the given
+// colour type (a palette one with `table`); false on any failure.
+bool encode_png(int width, int height, int colour_type, const png_color* table, const uint8_t* rows,
+                size_t row_bytes, std::vector<uint8_t>& encoded, std::string& error) {
+    encoded.clear();
+    png_bytes bytes{&encoded};
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &bytes, failed, warned);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info) {
+        png_destroy_write_struct(&png, &info);
+        error = "out of memory";
+        return false;
+    }
+    if (setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        error = bytes.out_of_memory ? "out of memory" : "cannot encode PNG";
+        return false;
+    }
+    png_set_write_fn(png, &bytes, append, no_flush);
+    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, colour_type, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (table) {
+        png_set_PLTE(png, info, table, 256);
+        // Filters do not help indices.
+        png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
+    }
+    png_write_info(png, info);
+    for (size_t y = 0; y < size_t(height); ++y) png_write_row(png, rows + y * row_bytes);
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return true;
+}
 }  // namespace
 
 bool encode_frame_png(const uint8_t* frame, const colour_table& colours, const picture_shape& shape,
@@ -54,32 +88,15 @@ bool encode_frame_png(const uint8_t* frame, const colour_table& colours, const p
     picture_of(frame, shape, same, pixels.data());
     png_color table[256];
     for (size_t i = 0; i < 256; ++i) table[i] = {colours[i * 3], colours[i * 3 + 1], colours[i * 3 + 2]};
+    return encode_png(width, height, PNG_COLOR_TYPE_PALETTE, table, pixels.data(), size_t(width), encoded, error);
+}
 
-    encoded.clear();
-    png_bytes bytes{&encoded};
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &bytes, failed, warned);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info) {
-        png_destroy_write_struct(&png, &info);
-        error = "out of memory";
+bool encode_rgb_png(const uint8_t* rgb, int width, int height, std::vector<uint8_t>& encoded, std::string& error) {
+    if (width < 1 || height < 1) {
+        error = "a picture needs at least one pixel";
         return false;
     }
-    if (setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        error = bytes.out_of_memory ? "out of memory" : "cannot encode PNG";
-        return false;
-    }
-    png_set_write_fn(png, &bytes, append, no_flush);
-    png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_set_PLTE(png, info, table, 256);
-    // Filters do not help indices.
-    png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-    png_write_info(png, info);
-    for (size_t y = 0; y < size_t(height); ++y) png_write_row(png, &pixels[y * size_t(width)]);
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return true;
+    return encode_png(width, height, PNG_COLOR_TYPE_RGB, nullptr, rgb, size_t(width) * 3, encoded, error);
 }
 
 }  // namespace tools

@@ -14,4 +14,8 @@ using namespace quorvex;
 bool encode_frame_png(const uint8_t* frame, const colour_table& colours, const picture_shape& shape,
                       std::vector<uint8_t>& encoded, std::string& error);
 
+// A width x height picture of R, G, B bytes, row after row, as the bytes of
+// a PNG; false on any failure.
+bool encode_rgb_png(const uint8_t* rgb, int width, int height, std::vector<uint8_t>& encoded, std::string& error);
+
 }  // namespace tools
