@@ -3,19 +3,22 @@
 # installed programs run from an unrelated folder: the data files are found
 # beside them, $QUORVEX_DATA comes before them and the current folder before
 # both, and without any of them the demo ends with its error.
-# usage: install.sh CMAKE BUILD_DIR WITH_SDL(ON/OFF)
+# usage: install.sh CMAKE BUILD_DIR WITH_SDL(ON/OFF) [LIBDIR, default lib]
 set -euo pipefail
 source "$(dirname "$0")/../support/common.sh"
 cmake=$1
 absolute build="$2"
 with_sdl=$3
+libdir=${4:-lib}
 
 "$cmake" --install "$build" --prefix "$work/prefix" > "$work/install.log"
 # Everything, the library component with the demo's.
 expected=(bin/quorvex-record bin/s3d share/quorvex/SPHERE2.S3D share/quorvex/basics.plt
           share/man/man1/quorvex-record.1 share/man/man1/s3d.1 include/quorvex/quorvex.h
-          lib/cmake/quorvex/quorvexConfig.cmake lib/pkgconfig/quorvex.pc)
-[ "$with_sdl" = ON ] && expected+=(bin/quorvex share/applications/quorvex.desktop share/man/man6/quorvex.6)
+          $libdir/cmake/quorvex/quorvexConfig.cmake $libdir/pkgconfig/quorvex.pc)
+[ "$with_sdl" = ON ] && expected+=(bin/quorvex share/applications/quorvex.desktop share/man/man6/quorvex.6
+  share/metainfo/org.quorvex.quorvex.metainfo.xml share/icons/hicolor/16x16/apps/quorvex.png
+  share/icons/hicolor/256x256/apps/quorvex.png)
 for f in "${expected[@]}"; do
   [ -f "$work/prefix/$f" ] || { echo "not installed: $f"; exit 1; }
 done
