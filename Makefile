@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench docs clean setup-web web serve test-web
+.PHONY: all setup configure build run test bench docs clean setup-web web serve test-web package package-check
 
 all: build
 
@@ -41,6 +41,16 @@ docs:
 	@QUORVEX_DOCS=$(DOCS) QUORVEX_VERSION=$$(sed -n 's/^project(quorvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt) \
 	  doxygen Doxyfile
 	@echo "$(DOCS)/html/index.html"
+
+# Debian packages of quorvex in $(BUILD)/package (scripts/package.sh: built
+# from a copy of the tree, checked by lintian); package-check installs them
+# into a clean Debian 12 root, uses them there and purges them
+# (scripts/package-check.sh). See docs/packaging.md.
+package:
+	@scripts/package.sh $(BUILD)/package $(JOBS)
+
+package-check: package
+	@scripts/package-check.sh $(BUILD)/package $(BUILD)/package-root
 
 # The web edition in $(WEB_BUILD): index.html, quorvex.js, quorvex.wasm, the
 # data package, the app's manifest, icons and service worker, and compressed
