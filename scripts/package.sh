@@ -12,7 +12,7 @@ out=$(realpath -m "${1:-build/package}")
 jobs=${2:-$(nproc)}
 
 scripts/install-packages.sh build-essential debhelper dpkg-dev fakeroot lintian cmake pkgconf \
-  libpng-dev libsdl2-dev libx11-dev libgtest-dev libgmock-dev libgif-dev python3
+  libpng-dev libwebp-dev libsdl2-dev libx11-dev libgtest-dev libgmock-dev libgif-dev python3
 
 version=$(sed -n 's/^project(quorvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 changelog_version=$(dpkg-parsechangelog -l debian/changelog -S Version)
