@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Finishes the web edition in SITE from the page's sources in WEB:
-index.html with each file's size (for its progress line), the manifest,
+index.html with each file's size (for its progress line) and without its
+comment lines, the manifest,
 sw.js whose cache name is a hash of every file it keeps (so that a new
 build replaces the old cache), and pre-compressed copies beside the files
 (.gz by gzip -9 -n; .br by brotli when it is installed) for the server.
@@ -49,6 +50,24 @@ def fill(template, marker, value, path):
     return template.replace(marker, value)
 
 
+def without_comment_lines(page, path):
+    """The page without its lines that are comments alone (// ..., and /* ... */
+    over one line or more): the visitor's browser has no use for them."""
+    kept, in_comment = [], False
+    for number, line in enumerate(page.split('\n'), 1):
+        text = line.strip()
+        if in_comment or text.startswith('/*'):
+            if '*/' in text and not text.endswith('*/'):
+                fail(f'{path}: line {number}: code after a comment on its line')
+            in_comment = not text.endswith('*/')
+            continue
+        if not text.startswith('//'):
+            kept.append(line)
+    if in_comment:
+        fail(f'{path}: a comment that does not end')
+    return '\n'.join(kept)
+
+
 def compress(path):
     data = read(path)
     tools = [('.gz', ['gzip', '-9', '-n', '-c'])]
@@ -72,6 +91,7 @@ def main():
     sizes = {name: len(read(os.path.join(site, name))) for name in PROGRAM}
     page = read(os.path.join(web, 'index.html')).decode()
     page = fill(page, '{/*sizes*/}', json.dumps(sizes, separators=(',', ':')), 'index.html')
+    page = without_comment_lines(page, 'index.html')
     write(os.path.join(site, 'index.html'), page.encode())
     write(os.path.join(site, 'quorvex.webmanifest'), read(os.path.join(web, 'quorvex.webmanifest')))
 
