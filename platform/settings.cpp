@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -48,7 +49,8 @@ std::vector<std::string> inputs;
 
 void note_run_input(const std::string& path) {
     std::lock_guard<std::mutex> lock(inputs_guard);
-    inputs.push_back(path);
+    // Each name once: the web page runs the demo again and again in one program.
+    if (std::find(inputs.begin(), inputs.end(), path) == inputs.end()) inputs.push_back(path);
 }
 
 std::string run_input_named(const std::string& path) {
