@@ -9,6 +9,7 @@
 # usage: scripts/update-symbols.sh [BUILD]
 set -euo pipefail
 cd "$(dirname "$0")/.."
+scripts/install-packages.sh dpkg-dev cmake build-essential
 build=${1:-build-symbols}
 mkdir -p "$build"
 log=$build/update-symbols.log
