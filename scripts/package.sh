@@ -2,16 +2,17 @@
 # The Debian packages behind `make package`: the tree's files (those git
 # knows, committed or not) copied into OUT/work/quorvex-VERSION, built
 # there by dpkg-buildpackage (source and binaries, unsigned), and checked
-# by lintian. dpkg-buildpackage writes beside the tree it builds, so
-# everything stays inside OUT: the .deb files, the .changes file and
-# lintian.log end up in OUT itself. Installs what it needs when missing.
+# by lintian; the menu entry and the AppStream file by their validators.
+# dpkg-buildpackage writes beside the tree it builds, so everything stays
+# inside OUT: the .deb files, the .changes file and lintian.log end up in
+# OUT itself. Installs what it needs when missing.
 # usage: scripts/package.sh [OUT] [JOBS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=$(realpath -m "${1:-build/package}")
 jobs=${2:-$(nproc)}
 
-scripts/install-packages.sh build-essential debhelper dpkg-dev fakeroot lintian cmake pkgconf \
+scripts/install-packages.sh build-essential debhelper dpkg-dev fakeroot lintian desktop-file-utils appstream cmake pkgconf \
   libpng-dev libwebp-dev libsdl2-dev libx11-dev libgtest-dev libgmock-dev libgif-dev python3
 
 version=$(sed -n 's/^project(quorvex VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -20,6 +21,13 @@ if [ "$changelog_version" != "$version" ]; then
   echo "package: debian/changelog is at $changelog_version, the project at $version: add a changelog entry (dch -v $version)" >&2
   exit 1
 fi
+
+metainfo=packaging/org.quorvex.quorvex.metainfo.xml
+grep -q "<release version=\"$version\"" "$metainfo" ||
+  { echo "package: $metainfo has no <release> for $version: add one" >&2; exit 1; }
+# The menu entry and the AppStream description, as software centres read them.
+desktop-file-validate packaging/quorvex.desktop
+appstreamcli validate --strict --no-net --pedantic "$metainfo"
 
 rm -rf "$out"
 tree=$out/work/quorvex-$version
