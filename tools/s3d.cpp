@@ -153,7 +153,8 @@ outcome read_shape(const std::string& file, shapetype& shape) {
     if (outcome o = examine_shape_file(file, info, bytes); o.status) return o;
     if (!info.well_formed)
         return bad_input(named(file) + ": byte " + std::to_string(info.fault_offset) + ": " + info.fault);
-    load_shape_bytes(shape, bytes.data(), bytes.size());
+    // Well-formed, but it may not fit in memory: say so, not that it is bad.
+    if (!load_shape_bytes(shape, bytes.data(), bytes.size())) return bad_input(named(file) + ": " + last_error().message);
     return ok();
 }
 
@@ -169,9 +170,10 @@ outcome write_shape(const std::string& file, const shapetype& shape) {
 outcome info(const command_line& a) {
     const std::string& file = a.positional[0];
     if (outcome o = distinct({file}, "-"); o.status) return o;
+    // One pass over the file, holding one plate at a time.
     shape_info i;
-    std::vector<uint8_t> bytes;
-    if (outcome o = examine_shape_file(file, i, bytes); o.status) return o;
+    std::string error;
+    if (!examine_shape_file(file, shape_after_limit, i, error)) return bad_input(named(file) + ": " + error);
     if (!put_stdout(a.has("--json") ? info_json(file, i) : info_text(file, i))) return {1, ""};
     if (!i.well_formed) return bad_input(named(file) + ": byte " + std::to_string(i.fault_offset) + ": " + i.fault);
     return ok();

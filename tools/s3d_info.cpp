@@ -8,83 +8,177 @@
 #include <quorvex/files/bounded_read.h>
 #include <quorvex/shapes/shapes.h>
 
+#include <cstdint>
+#include <memory>
+
 namespace tools {
 using namespace quorvex;
 
 
 namespace {
 
-void gather(shapetype& shape, shape_info& info) {
-    std::vector<long> users(size_t(shape.numcorners), 0);
-    for (int16_t n = 0; n < shape.numcorners; ++n) {
-        const float xyz[3] = {shape.corner[n].x, shape.corner[n].y, shape.corner[n].z};
+uint16_t u16(const uint8_t* at) { return static_cast<uint16_t>(at[0] | at[1] << 8); }
+float f32(const uint8_t* at) {
+    return std::bit_cast<float>(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+}
+
+// Shape bytes in memory, taken as the pass asks for them.
+class memory_bytes : public shape_source {
+  public:
+    explicit memory_bytes(const std::vector<uint8_t>& bytes) : bytes_(bytes) {}
+    size_t take(size_t n, const uint8_t*& data) override {
+        const size_t got = std::min(n, bytes_.size() - at_);
+        data = bytes_.data() + at_;
+        at_ += got;
+        return got;
+    }
+
+  private:
+    const std::vector<uint8_t>& bytes_;
+    size_t at_ = 0;
+};
+
+// What the pass has read so far, and the first fault, as the loader finds
+// them: a file cut short, a negative count, an index out of range.
+struct pass {
+    shape_source& in;
+    shape_info& info;
+    size_t at = 0;  // bytes taken
+    const uint8_t* data = nullptr;
+
+    bool take(size_t n) {
+        const size_t got = in.take(n, data);
+        at += got;
+        return got == n;
+    }
+    void fault(size_t offset, std::string what) {
+        info.fault_offset = offset;
+        info.fault = std::move(what);
+    }
+    // A take came short: the file ends here, and the loader names `offset`.
+    void cut_short(size_t offset) {
+        fault(offset, "cut short: the file ends at byte " + std::to_string(at) + ", before its counts are satisfied");
+    }
+};
+
+}  // namespace
+
+shape_info examine_shape(shape_source& in, size_t after_limit) {
+    shape_info info;
+    pass p{in, info};
+    // A file that is not well-formed is described by its counts alone.
+    const auto done = [&] {
+        info.bytes = p.at;
+        shape_info counts;
+        counts.bytes = p.at;
+        counts.has_counts = info.has_counts;
+        counts.corners = info.corners;
+        counts.plates = info.plates;
+        counts.fault_offset = info.fault_offset;
+        counts.fault = info.fault;
+        counts.well_formed = info.fault.empty();
+        return counts.well_formed ? info : counts;
+    };
+    if (!p.take(2)) return p.cut_short(0), done();
+    info.corners = static_cast<int16_t>(u16(p.data));
+    if (!p.take(2)) return p.cut_short(2), done();
+    info.plates = static_cast<int16_t>(u16(p.data));
+    info.has_counts = true;
+    if (info.corners < 0) return p.fault(0, "corner count " + std::to_string(info.corners) + " is negative"), done();
+    if (info.plates < 0) return p.fault(2, "plate count " + std::to_string(info.plates) + " is negative"), done();
+
+    // Every corner the file holds is a finite number, or the first that is
+    // not is the fault (when no fault of the loader's comes before it).
+    std::vector<pointtype<float>> corners(size_t(info.corners));
+    const size_t corner_bytes = size_t(info.corners) * shape_corner_bytes;
+    const size_t corners_at = p.at;
+    const bool all_corners = p.take(corner_bytes);
+    const size_t got = all_corners ? corner_bytes : p.at - corners_at;
+    std::string non_finite;
+    size_t non_finite_at = 0;
+    for (size_t n = 0; n < got / shape_corner_bytes; ++n) {
+        const uint8_t* c = p.data + n * shape_corner_bytes;
+        const float xyz[3] = {f32(c), f32(c + 4), f32(c + 8)};
+        corners[n].init(xyz[0], xyz[1], xyz[2]);
+        for (size_t axis = 0; axis < 3 && non_finite.empty(); ++axis)
+            if (!std::isfinite(xyz[axis])) {
+                non_finite_at = corners_at + n * shape_corner_bytes + 4 * axis;
+                non_finite = "corner " + std::to_string(n) + ": " + "xyz"[axis] + " is " +
+                             (std::isnan(xyz[axis]) ? "nan" : xyz[axis] > 0 ? "inf" : "-inf") +
+                             ", not a finite number";
+            }
         for (int a = 0; a < 3; ++a) {
             info.min[a] = n == 0 ? xyz[a] : std::min(info.min[a], xyz[a]);
             info.max[a] = n == 0 ? xyz[a] : std::max(info.max[a], xyz[a]);
         }
     }
-    info.has_bounds = shape.numcorners > 0;
+    if (!non_finite.empty()) return p.fault(non_finite_at, non_finite), done();
+    if (!all_corners) return p.cut_short(corners_at + got / shape_corner_bytes * shape_corner_bytes), done();
+    info.has_bounds = info.corners > 0;
 
-    for (int16_t n = 0; n < shape.numplates; ++n) {
-        platetype& p = shape.plate[n];
-        ++info.plates_by_corners[p.numcorners];
-        // A corner listed twice by one plate still counts one user.
-        std::vector<long> seen;
-        for (uint16_t m = 0; m < p.numcorners; ++m) {
-            long index = p.corner[m] - shape.corner;
-            if (std::find(seen.begin(), seen.end(), index) == seen.end()) {
-                seen.push_back(index);
-                ++users[size_t(index)];
+    // Each plate as it comes: a corner listed twice by one plate still
+    // counts one user (the last plate to count each corner is kept).
+    std::vector<long> users(corners.size(), 0);
+    std::vector<int16_t> counted_by(corners.size(), -1);
+    std::vector<pointtype<float>*> pointers;
+    for (int16_t n = 0; n < info.plates; ++n) {
+        const size_t start = p.at;
+        if (!p.take(3)) return p.cut_short(start), done();
+        const uint16_t count = u16(p.data + 1);
+        const size_t indices_at = p.at;
+        const bool all_indices = p.take(size_t(count) * 2);
+        const size_t have = all_indices ? size_t(count) : (p.at - indices_at) / 2;
+        pointers.resize(have);
+        for (size_t m = 0; m < have; ++m) {
+            const auto l = static_cast<int16_t>(u16(p.data + 2 * m));
+            if (l < 0 || l >= info.corners)
+                return p.fault(indices_at + 2 * m, "corner index " + std::to_string(l) + " out of range (" +
+                                                       std::to_string(info.corners) +
+                                                       (info.corners == 1 ? " corner)" : " corners)")),
+                       done();
+            pointers[m] = &corners[size_t(l)];
+            if (counted_by[size_t(l)] != n) {
+                counted_by[size_t(l)] = n;
+                ++users[size_t(l)];
             }
         }
-        if (p.numcorners == 0) continue;
-        int16_t z = p.calc_avgz();
+        if (!all_indices) return p.cut_short(indices_at + have * 2), done();
+        ++info.plates_by_corners[count];
+        if (count == 0) continue;
+        platetype plate{};
+        plate.corner = pointers.data();
+        plate.numcorners = count;
+        const int16_t z = plate.calc_avgz();
         info.avgz_min = info.has_avgz ? std::min(info.avgz_min, z) : z;
         info.avgz_max = info.has_avgz ? std::max(info.avgz_max, z) : z;
         info.has_avgz = true;
     }
+
     for (long u : users) {
         if (u == 0) ++info.corners_unused;
         else if (u == 1) ++info.corners_single;
         else ++info.corners_shared;
     }
+
+    // Nothing may follow the last plate record; what does is counted up
+    // to the limit.
+    const size_t consumed = p.at;
+    size_t after = 0;
+    for (const uint8_t* rest; after < after_limit;) {
+        const size_t taken = in.take(std::min<size_t>(65536, after_limit - after), rest);
+        if (taken == 0) break;
+        after += taken;
+    }
+    const uint8_t* extra;
+    const bool more = after == after_limit && in.take(1, extra) == 1;
+    p.at += after;
+    info.well_formed = after == 0;
+    if (more) p.fault(consumed, "more than " + std::to_string(after_limit) + " bytes after the last plate record");
+    else if (after > 0) p.fault(consumed, std::to_string(after) + " bytes after the last plate record");
+    return done();
 }
 
-// The fault in words, with the value at fault where there is one.
-std::string describe(const error_info& fault, const std::vector<uint8_t>& bytes, const shape_info& info) {
-    const auto offset = size_t(fault.offset);
-    auto value_at = [&](size_t at) { return static_cast<int16_t>(bytes[at] | bytes[at + 1] << 8); };
-    if (fault.message == shape_truncated)
-        return "cut short: the file ends at byte " + std::to_string(bytes.size()) + ", before its counts are satisfied";
-    if (fault.message == shape_negative_corner_count || fault.message == shape_negative_plate_count)
-        return std::string(offset == 0 ? "corner" : "plate") + " count " + std::to_string(value_at(offset)) +
-               " is negative";
-    if (fault.message == shape_index_out_of_range)
-        return "corner index " + std::to_string(value_at(offset)) + " out of range (" + std::to_string(info.corners) +
-               (info.corners == 1 ? " corner)" : " corners)");
-    return fault.message;
-}
-
-// The first corner coordinate in the file that is no finite number: its
-// byte and what it is; false when every corner the file holds is finite.
-bool first_non_finite_corner(const std::vector<uint8_t>& bytes, const shape_info& info, size_t& offset,
-                             std::string& what) {
-    if (!info.has_counts || info.corners <= 0) return false;
-    for (size_t n = 0; n < size_t(info.corners); ++n)
-        for (size_t axis = 0; axis < 3; ++axis) {
-            const size_t at = 4 + 12 * n + 4 * axis;
-            if (at + 4 > bytes.size()) return false;
-            const uint32_t word = uint32_t(bytes[at]) | uint32_t(bytes[at + 1]) << 8 | uint32_t(bytes[at + 2]) << 16 |
-                                  uint32_t(bytes[at + 3]) << 24;
-            const float v = std::bit_cast<float>(word);
-            if (std::isfinite(v)) continue;
-            offset = at;
-            what = "corner " + std::to_string(n) + ": " + "xyz"[axis] + " is " +
-                   (std::isnan(v) ? "nan" : v > 0 ? "inf" : "-inf") + ", not a finite number";
-            return true;
-        }
-    return false;
-}
+namespace {
 
 std::string number(float v) {
     if (!std::isfinite(v)) return "null";
@@ -100,39 +194,37 @@ std::string triple(const float v[3], const char* open, const char* close) {
 }  // namespace
 
 shape_info examine_shape(const std::vector<uint8_t>& bytes) {
-    shape_info info;
-    info.bytes = bytes.size();
-    if (bytes.size() >= 4) {
-        info.has_counts = true;
-        info.corners = static_cast<int16_t>(bytes[0] | bytes[1] << 8);
-        info.plates = static_cast<int16_t>(bytes[2] | bytes[3] << 8);
+    memory_bytes in(bytes);
+    return examine_shape(in, SIZE_MAX);
+}
+
+namespace {
+// A shape file read as the pass asks, so that only one plate's bytes are
+// held at a time and an endless input is read no further than it needs.
+class file_bytes : public shape_source {
+  public:
+    bool open(const std::string& path, std::string& error) { return file_.open(path, error); }
+    size_t take(size_t n, const uint8_t*& data) override {
+        held_.clear();
+        if (!error_.empty() || !file_.read(n, held_, error_)) return 0;
+        data = held_.data();
+        return held_.size();
     }
-    shapetype shape;
-    size_t consumed = 0;
-    const bool loaded = load_shape_bytes(shape, bytes.data(), bytes.size(), &consumed);
-    const error_info fault = loaded ? error_info{} : last_error();
-    const size_t fault_at = fault.offset >= 0 ? size_t(fault.offset) : 0;
-    // A corner that is no finite number has no place on the screen nor in
-    // the bounds: the file is not well-formed, whatever the loader says,
-    // when no fault comes before it.
-    size_t corner_at = 0;
-    std::string non_finite;
-    const size_t read_to = loaded ? consumed : fault_at;
-    if (first_non_finite_corner(bytes, info, corner_at, non_finite) && corner_at < read_to) {
-        info.fault_offset = corner_at;
-        info.fault = non_finite;
-    } else if (!loaded) {
-        info.fault_offset = fault_at;
-        info.fault = describe(fault, bytes, info);
-    } else if (consumed != bytes.size()) {
-        info.fault_offset = consumed;
-        info.fault = std::to_string(bytes.size() - consumed) + " bytes after the last plate record";
-    } else {
-        info.well_formed = true;
-        gather(shape, info);
-    }
-    shape.freeme();
-    return info;
+    const std::string& error() const { return error_; }
+
+  private:
+    input_file file_;
+    std::vector<uint8_t> held_;
+    std::string error_;
+};
+}  // namespace
+
+bool examine_shape_file(const std::string& path, size_t after_limit, shape_info& info, std::string& error) {
+    auto in = std::make_unique<file_bytes>();  // its buffer is 64 KiB: not on the stack
+    if (!in->open(path, error)) return false;
+    info = examine_shape(*in, after_limit);
+    error = in->error();
+    return error.empty();
 }
 
 std::string info_text(const std::string& file, const shape_info& info) {

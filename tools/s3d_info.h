@@ -30,9 +30,25 @@ struct shape_info {
     int16_t avgz_min = 0, avgz_max = 0;
 };
 
-// Examines the bytes of a shape file. A file is well-formed when the
-// demo's loader accepts it and nothing follows the last plate record.
+// Where a shape file's bytes come from: the next `n` bytes, fewer only at
+// the end (or on an error, which the source keeps).
+class shape_source {
+  public:
+    virtual ~shape_source() = default;
+    virtual size_t take(size_t n, const uint8_t*& data) = 0;
+};
+
+// Examines a shape file in one pass, as the demo's loader reads it: a
+// file is well-formed when the loader accepts it, every corner is a finite
+// number and nothing follows the last plate record (of which at most
+// `after_limit` bytes are read). Only the corners and one plate are held,
+// and each plate's corners are counted once each: time and memory grow
+// with the file, never with its square.
+shape_info examine_shape(shape_source& in, size_t after_limit);
+// The same over bytes in memory, every byte after the last plate counted.
 shape_info examine_shape(const std::vector<uint8_t>& bytes);
+// The same over a file; false, with the reason, when it cannot be read.
+bool examine_shape_file(const std::string& path, size_t after_limit, shape_info& info, std::string& error);
 
 std::string info_text(const std::string& file, const shape_info& info);
 std::string info_json(const std::string& file, const shape_info& info);

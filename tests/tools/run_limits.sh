@@ -273,13 +273,36 @@ for limit in "${limits[@]}"; do
   for command in "info SPHERE2.S3D" "render SPHERE2.S3D -o out.png --scale 16" "info ../fixtures/big.s3d" \
                  "to-obj ../fixtures/big.s3d out.obj" "render ../fixtures/big.s3d -o out.png"; do
     new_case "ulimit $limit, s3d $command" "$work"
-    (cd "$case_dir" && ulimit $limit && exec "${run_env[@]}" "$s3d" $command) > /dev/null 2> "$err"
+    (cd "$case_dir" && ulimit $limit && exec "${run_env[@]}" "$s3d" $command) > "$case_dir/stdout" 2> "$err"
     status=$?
     [ "$status" -le 1 ] || fail "exit status $status, not 0 or 1"
     [ "$status" -eq 0 ] || one_line
+    # A well-formed file is never called malformed for want of memory:
+    # info holds one plate at a time, and the others say memory ran out.
+    ! grep -q 'well-formed   no' "$case_dir/stdout" || fail "a well-formed file described as not"
+    [ "$status" -eq 0 ] || grep -q 'memory' "$err" || fail "failed, but not for memory"
+    case $command in info*) [ "$status" -eq 0 ] || fail "info failed under $limit" ;; esac
     leftovers
     rm -rf "$case_dir"
   done
+done
+
+# 5b. Checks that grow with the file, not its square: 100 plates of 65535
+# different corners each (13 MB) are described, drawn and converted in
+# seconds (a check of each plate's corners against all the others took
+# 25 s here).
+python3 -c '
+import struct, sys
+plate = struct.pack("<BH", 0, 65535) + b"".join(struct.pack("<h", i % 32767) for i in range(65535))
+sys.stdout.buffer.write(struct.pack("<hh", 32767, 100) + bytes(12 * 32767) + plate * 100)' > "$fixtures/wide.s3d"
+for command in "info ../fixtures/wide.s3d" "render ../fixtures/wide.s3d -o out.png" "to-obj ../fixtures/wide.s3d out.obj"; do
+  new_case "s3d $command, in little time" "$work"
+  start=$SECONDS
+  (cd "$case_dir" && exec timeout 60 "$s3d" $command) > /dev/null 2> "$err"
+  status=$?
+  [ "$status" -eq 0 ] || fail "exit status $status, not 0"
+  [ $((SECONDS - start)) -lt 10 ] || fail "took $((SECONDS - start)) s"
+  rm -rf "$case_dir"
 done
 
 # 6. The output's folder moved or removed while the run writes: the run

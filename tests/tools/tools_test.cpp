@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -220,6 +221,56 @@ TEST(ShapeInfo, NonFiniteCornersAreFaults) {
     EXPECT_TRUE(big.well_formed) << big.fault;
     EXPECT_EQ(big.max[0], 3.4e38f);
     EXPECT_EQ(big.min[1], -3.4e38f);
+}
+
+// The one-pass description agrees with the demo's loader on every file
+// made from a well-formed one by cutting it, breaking an index or a count,
+// or adding bytes: well-formed exactly when the loader takes it all, and
+// the loader's fault at the loader's byte. The shares are counted from
+// the loaded shape.
+TEST(ShapeInfo, OnePassAgreesWithTheLoader) {
+    shape_bytes base;
+    // Corner 4 is listed twice by its one plate; corner 5 by none.
+    base.i16(6).i16(5).corner(0, 0, 0).corner(1, 2, 3).corner(-5, 7, 9).corner(4, -6, 100).corner(100, 100, 1);
+    base.corner(9, 9, 9).plate(1, {0, 1, 2}).plate(2, {1, 2, 3, 1, 1}).plate(3, {}).plate(4, {3, 2}).plate(5, {4, 4});
+    std::vector<std::vector<uint8_t>> files;
+    for (size_t cut = 0; cut <= base.b.size(); ++cut) files.emplace_back(base.b.begin(), base.b.begin() + long(cut));
+    for (size_t at = 4 + 6 * 12; at + 1 < base.b.size(); ++at)
+        for (uint8_t value : {uint8_t(5), uint8_t(0x80), uint8_t(0xff)}) {
+            files.push_back(base.b);
+            files.back()[at] = value;
+        }
+    for (size_t extra : {size_t(1), size_t(2), size_t(100)}) {
+        files.push_back(base.b);
+        files.back().resize(base.b.size() + extra, 7);
+    }
+    for (const std::vector<uint8_t>& bytes : files) {
+        const shape_info i = examine_shape(bytes);
+        shapetype shape;
+        size_t consumed = 0;
+        const bool loaded = load_shape_bytes(shape, bytes.data(), bytes.size(), &consumed);
+        const std::string what = "a file of " + std::to_string(bytes.size()) + " bytes: " + i.fault;
+        EXPECT_EQ(i.well_formed, loaded && consumed == bytes.size()) << what;
+        if (!loaded) {
+            EXPECT_EQ(int64_t(i.fault_offset), last_error().offset) << what << " / " << last_error().message;
+        } else if (consumed != bytes.size()) {
+            EXPECT_EQ(i.fault_offset, consumed) << what;
+        }
+        if (i.well_formed) {
+            std::vector<long> users(size_t(shape.numcorners), 0);
+            for (int16_t n = 0; n < shape.numplates; ++n)
+                for (int16_t c = 0; c < shape.numcorners; ++c)
+                    for (uint16_t m = 0; m < shape.plate[n].numcorners; ++m)
+                        if (shape.plate[n].corner[m] == &shape.corner[c]) {
+                            ++users[size_t(c)];
+                            break;
+                        }
+            EXPECT_EQ(i.corners_unused, std::count(users.begin(), users.end(), 0)) << what;
+            EXPECT_EQ(i.corners_single, std::count(users.begin(), users.end(), 1)) << what;
+            EXPECT_EQ(i.corners_shared + i.corners_single + i.corners_unused, shape.numcorners) << what;
+        }
+        shape.freeme();
+    }
 }
 
 TEST(DataSearch, CurrentFolderThenQuorvexDataThenInstalledFolder) {
