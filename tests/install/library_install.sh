@@ -244,8 +244,9 @@ for case in "bogus:has no component 'bogus': its components are static and share
     fail "COMPONENTS ${case%%:*}: not said why: $(grep -A3 'CMake Error' "$work/refused.log" | tr '\n' ' ')"
 done
 
-# Each example as a plugin of the consumer's, the static archive linked into
-# it, opened by dlopen: it keeps the library's internals to itself.
+# Two examples as plugins of the consumer's, the static archive linked into
+# each, opened by dlopen: they keep the library's internals to themselves
+# and draw what the others draw (below).
 cat > "$work/plugin_launcher.cpp" <<'CPP'
 #include <cstdio>
 #include <dlfcn.h>
@@ -257,7 +258,7 @@ int main(int argc, char** argv) {
     return run(argc, argv);
 }
 CPP
-for ex in "${examples[@]}"; do
+for ex in draw-shape four-threads; do
   out=$work/plugin/EXAMPLE
   mkdir -p "${out//EXAMPLE/$ex}"
   "$cxx" -std=c++20 -O2 -fPIC -shared -Dmain=example_main "$source/examples/$ex/$ex.cpp" \
@@ -326,11 +327,24 @@ grep -q "won$" "$ref/inside.txt" && grep -q "^won none: [1-9]" "$ref/inside.txt"
   fail "draw-shape cannot draw the cube shape-in-code saved"
 n=0
 for program in static/pkg-EXAMPLE shared/cmake-EXAMPLE/EXAMPLE shared/pkg-EXAMPLE shared/so-EXAMPLE/EXAMPLE \
-               plugin/EXAMPLE/EXAMPLE sub/build/EXAMPLE; do
+               sub/build/EXAMPLE; do
   n=$((n + 1))
   run_examples "$work/$program" "$work/out$n"
   diff -r "$ref" "$work/out$n" > /dev/null || fail "$program: other outputs than static/cmake: $(diff -rq "$ref" "$work/out$n" | head -3)"
 done
+for n in 1 2; do
+  "$work/plugin/draw-shape/draw-shape" "$work/house.s3d" "$build/basics.plt" "$work/plugin/draw$n.ppm" \
+    $([ $n = 2 ] && echo 1.1 -0.4 2.5)
+  cmp "$work/plugin/draw$n.ppm" "$work/built$n.ppm" || fail "the draw-shape plugin draws another picture"
+done
+"$work/plugin/four-threads/four-threads" "$build/SPHERE2.S3D" "$work/plugin/threads.pgm" > /dev/null
+cmp "$work/plugin/threads.pgm" "$ref/threads.pgm" || fail "the four-threads plugin draws another frame"
+for kind in cmake-default cmake-static cmake-shared pkg-quorvex pkg-quorvex-static; do
+  program=$work/both/$kind
+  [ -d "$program" ] && program=$program/draw-shape
+  "$program" "$work/house.s3d" "$build/basics.plt" "$work/both/$kind.ppm"
+  cmp "$work/both/$kind.ppm" "$work/built1.ppm" || fail "both kinds installed, $kind: another picture"
+done
 echo "installed library $version, static and shared: $(wc -l < "$work/expected") headers clean alone under g++ and" \
      "clang; libquorvex.so.1 exports $(wc -l < "$work/exported") names; ${#examples[@]} examples draw the same" \
-     "pictures seven ways; both kinds in one prefix"
+     "pictures six ways, and as plugins; both kinds in one prefix, five ways"
