@@ -46,7 +46,12 @@ int main(int argc, char** argv) {
         say(named(frames_path) + ": " + error);
         return 1;
     }
-    if (longer || frames.empty() || frames.size() % adapter::frame_bytes != 0) {
+    if (longer) {
+        say(named(frames_path) + ": byte " + std::to_string(max_frames_bytes) + ": longer than " +
+            std::to_string(max_frames_bytes / adapter::frame_bytes) + " frames");
+        return 1;
+    }
+    if (frames.empty() || frames.size() % adapter::frame_bytes != 0) {
         say(named(frames_path) + ": byte " + std::to_string(frames.size() - frames.size() % adapter::frame_bytes) +
             ": not whole frames of " + std::to_string(adapter::frame_bytes) + " bytes");
         return 1;
