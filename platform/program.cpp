@@ -3,10 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
 #include <fstream>
 #include <limits>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -15,13 +13,6 @@
 #include <cerrno>
 #define QUORVEX_LINUX_PROCESSORS 1
 #endif
-
-std::string executable_folder() {
-    std::error_code ec;
-    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec) return {};
-    return exe.parent_path().string();
-}
 
 namespace platform {
 

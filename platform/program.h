@@ -2,11 +2,26 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The folder that holds the running program, or empty when it cannot be told.
 std::string executable_folder();
 
 namespace platform {
+
+// The program's arguments in UTF-8, as main() passes them on: on Windows
+// read from the wide command line, whatever the code page; elsewhere the
+// bytes given.
+class program_arguments {
+  public:
+    program_arguments(int argc, char** argv);
+    int count() const { return static_cast<int>(words_.size()); }
+    char** values() { return pointers_.data(); }
+
+  private:
+    std::vector<std::string> words_;
+    std::vector<char*> pointers_;  // to words_, and a null at the end
+};
 
 // The processors the running program may use: those its affinity mask
 // allows (taskset, a container's cpuset), no more than its cgroups' CPU

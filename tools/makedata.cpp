@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <quorvex/files/file_system.h>
 #include "datafiles.h"
 #include "options.h"
 #include "run.h"
+#include "platform/program.h"
 
 using namespace quorvex;
 using namespace tools;
@@ -18,7 +20,10 @@ const char* const usage =
     "file is replaced only once the new one is complete.\n";
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int given_count, char** given) {
+    platform::program_arguments arguments(given_count, given);  // UTF-8 on every system
+    const int argc = arguments.count();
+    char** argv = arguments.values();
     start_run("quorvex-makedata");
     command_line line;
     const std::string refused = parse_command_line(argc, argv, 1, {}, 1, "folder", line);
@@ -31,7 +36,7 @@ int main(int argc, char** argv) {
     }
     const std::string& folder = line.positional[0];
     std::error_code ec;
-    const auto kind = std::filesystem::status(folder, ec).type();
+    const auto kind = std::filesystem::status(quorvex::file_system::native_path(folder), ec).type();
     if (kind != std::filesystem::file_type::directory) {
         say(named(folder) + (kind == std::filesystem::file_type::not_found ? ": no such folder" : ": is not a folder"));
         return 1;

@@ -15,6 +15,7 @@
 #include <quorvex/machine/adapter.h>
 #include "options.h"
 #include "platform/headless/headless.h"
+#include "platform/program.h"
 #include "recording.h"
 #include "run.h"
 #include "side_by_side.h"
@@ -267,7 +268,10 @@ int record(int argc, char** argv) {
 }
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int given_count, char** given) {
+    platform::program_arguments arguments(given_count, given);  // UTF-8 on every system
+    const int argc = arguments.count();
+    char** argv = arguments.values();
     start_run("quorvex-record");
     try {
         return record(argc, argv);

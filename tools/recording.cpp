@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <quorvex/files/file_system.h>
 #include <quorvex/files/output_file.h>
 #include "encoders/gif_writer.h"
 #include "encoders/webp_writer.h"
@@ -73,7 +74,7 @@ class png_recording : public recording {
     std::vector<std::string> outputs(long frames) const override {
         std::vector<std::string> names;
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(folder_, ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(quorvex::file_system::native_path(folder_), ec)) {
             const std::string name = entry.path().filename().string();
             long n = -1;
             char tail = 0;
@@ -85,7 +86,7 @@ class png_recording : public recording {
     }
     bool check(std::string& error) const override {
         std::error_code ec;
-        const auto kind = std::filesystem::status(folder_, ec).type();
+        const auto kind = std::filesystem::status(quorvex::file_system::native_path(folder_), ec).type();
         // Frames are made in the folder: it must take them.
         if (kind == std::filesystem::file_type::directory) {
             if (check_output(folder_ + "/" + png_frames::frame_name(0), error)) return true;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <quorvex/files/bounded_read.h>
+#include <quorvex/files/file_system.h>
 #include "run_system.h"
 
 namespace tools {
@@ -59,6 +60,23 @@ void output::abandon() {
 bool write_file(const std::string& path, const void* bytes, size_t size, std::string& error) {
     output out;
     return out.open(path, error) && out.write(bytes, size, error) && out.commit(error);
+}
+
+std::string outputs_apart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
+    using quorvex::file_system::file_identity;
+    using quorvex::file_system::identify;
+    for (const std::string& out : outputs) {
+        file_identity o;
+        if (!(out == "-" ? quorvex::file_system::identify_stdout(o) : identify(out, o))) continue;
+        for (const std::string& in : inputs) {
+            file_identity i;
+            if (in.empty() || !identify(in, i)) continue;
+            if (i == o)
+                return (out == "-" ? std::string("standard output") : named(out)) + ": is the input file " +
+                       named(in) + "; choose another output";
+        }
+    }
+    return "";
 }
 
 bool put_stdout(const std::string& text) {

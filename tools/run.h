@@ -1,8 +1,8 @@
 // What every tool's run shares: its name at the head of each message, the
 // temporaries a signal must not leave behind, outputs that may not be
 // inputs, standard output checked, and out of memory as a message. The
-// operating system's side (signals, the kept temporaries, file identity)
-// is in run_posix.cpp.
+// operating system's side (signals or console events, the kept
+// temporaries) is in run_posix.cpp and run_windows.cpp.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -99,8 +99,9 @@ class output {
 bool write_file(const std::string& path, const void* bytes, size_t size, std::string& error);
 
 // "" when no output names the same file as an input (after links are
-// followed, by device and inode), else the line that says which. "-" as
-// an output is standard output, checked when it is a file.
+// followed, by device and inode, or volume and file index), else the line
+// that says which. "-" as an output is standard output, checked when it
+// is a file.
 std::string outputs_apart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs);
 
 // Writes all of the text to standard output and flushes it; false (with

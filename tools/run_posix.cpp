@@ -1,5 +1,5 @@
-// The POSIX side of a tool's run: the signals that end it, the temporaries
-// they remove, and files told apart by device and inode.
+// The POSIX side of a tool's run: the signals that end it and the
+// temporaries they remove.
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -254,22 +254,6 @@ void note_stdout_start() {
     struct stat st {};
     if (stdout_start.load() < 0 && fstat(STDOUT_FILENO, &st) == 0 && S_ISREG(st.st_mode))
         stdout_start.store(lseek(STDOUT_FILENO, 0, SEEK_CUR));
-}
-
-std::string outputs_apart(const std::vector<std::string>& inputs, const std::vector<std::string>& outputs) {
-    for (const std::string& out : outputs) {
-        struct stat o {};
-        if (out == "-" ? fstat(STDOUT_FILENO, &o) != 0 || !S_ISREG(o.st_mode) : stat(out.c_str(), &o) != 0)
-            continue;
-        for (const std::string& in : inputs) {
-            struct stat i {};
-            if (in.empty() || stat(in.c_str(), &i) != 0) continue;
-            if (i.st_dev == o.st_dev && i.st_ino == o.st_ino)
-                return (out == "-" ? std::string("standard output") : named(out)) + ": is the input file " +
-                       named(in) + "; choose another output";
-        }
-    }
-    return "";
 }
 
 }  // namespace tools

@@ -1,5 +1,6 @@
 // The operating system's side of a tool's run, behind run.h: the signals
-// that end it and the temporaries they remove (run_posix.cpp).
+// that end it and the temporaries they remove (run_posix.cpp; on Windows
+// the console's events, run_windows.cpp).
 #pragma once
 
 namespace tools {

@@ -28,6 +28,7 @@
 #include "why.h"
 #include <quorvex/shapes/shape_input.h>
 #include <quorvex/shapes/shapes.h>
+#include "platform/program.h"
 
 using namespace quorvex;
 using namespace tools;
@@ -382,7 +383,10 @@ outcome guarded(outcome (*run)(const command_line&), const command_line& line) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int given_count, char** given) {
+    platform::program_arguments arguments(given_count, given);  // UTF-8 on every system
+    const int argc = arguments.count();
+    char** argv = arguments.values();
     start_run("s3d");
     if (argc < 2) {
         std::fputs("s3d: no command given (see s3d --help)\n", stderr);

@@ -1,16 +1,14 @@
 // Input, signals and the clock of the SDL backend: SDL's events into the
-// input latch, SIGINT and SIGTERM as close requests, and the 18.2 Hz tick
-// clock from the steady clock.
-#include <signal.h>
+// input latch, the system's requests to end (platform/close_signal.h) as
+// close requests, and the 18.2 Hz tick clock from the steady clock.
 #include <time.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdint>
-#include <cstring>
 #include <thread>
 
 #include <quorvex/machine/tick_clock.h>
+#include "platform/close_signal.h"
 #include "platform/platform.h"
 #include "platform/sdl/sdl_parts.h"
 #include "platform/sdl/x11_window.h"
@@ -24,11 +22,6 @@ input_latch input;
 namespace {
 
 constexpr int close_key = 27;  // a close request reads as Escape
-
-volatile std::sig_atomic_t signalled = 0;
-bool handlers_installed = false;
-
-extern "C" void on_signal(int) { signalled = 1; }
 
 uint8_t button_bit(uint8_t sdl_button) {
     switch (sdl_button) {
@@ -47,28 +40,13 @@ std::chrono::steady_clock::time_point clock_origin() {
 
 }  // namespace
 
-void install_signal_handlers() {
-    if (handlers_installed) return;
-    handlers_installed = true;
-    struct sigaction sa;
-    std::memset(&sa, 0, sizeof sa);
-    sa.sa_handler = on_signal;
-    sigemptyset(&sa.sa_mask);
-    sigaction(SIGINT, &sa, nullptr);
-    sigaction(SIGTERM, &sa, nullptr);
-}
-
 void set_relative_mouse(bool on) {
     // Unsupported relative mode is not fatal: plain motion still has xrel.
     SDL_SetRelativeMouseMode(on ? SDL_TRUE : SDL_FALSE);
 }
 
 void pump_events() {
-    bool close_requested = false;
-    if (signalled) {
-        signalled = 0;
-        close_requested = true;
-    }
+    bool close_requested = close_signalled();
     if (video_ready) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/close_signal.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/sdl/sdl_parts.h"
@@ -118,7 +119,7 @@ using namespace sdl;
 bool open_display() {
     if (display_is_open()) return true;
     close_display();  // drop any half-made state
-    install_signal_handlers();
+    take_close_signals();
 
     if (!video_ready) {
         // Our own handlers turn signals into keys; SDL's would add SDL_QUIT too.

@@ -2,7 +2,7 @@
 // (sdl_backend.cpp), the two ways a frame reaches the window (through an
 // accelerated renderer, present_texture.cpp, or scaled by us into the
 // window's surface, present_surface.cpp), the frame-trace log
-// (frame_trace.cpp), and input, signals and the clock (input_clock.cpp).
+// (frame_trace.cpp), and input and the clock (input_clock.cpp).
 #pragma once
 #include <SDL.h>
 
@@ -64,8 +64,6 @@ void own_part_done();
 
 // ---- Input, signals and the clock (input_clock.cpp)
 extern input_latch input;
-// SIGINT and SIGTERM become close requests.
-void install_signal_handlers();
 // Takes SDL's events into the input latch and the window's state.
 void pump_events();
 void set_relative_mouse(bool on);

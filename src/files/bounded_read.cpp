@@ -1,9 +1,7 @@
 #include <quorvex/files/bounded_read.h>
 
 #include <quorvex/error.h>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <quorvex/files/file_system.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -17,7 +15,7 @@ std::string reason(int code) { return std::string("cannot read file: ") + std::s
 }  // namespace
 
 input_file::~input_file() {
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0) file_system::close_file(fd_);
 }
 
 std::string input_file::open_failure(int code) {
@@ -27,7 +25,7 @@ std::string input_file::open_failure(int code) {
 
 bool input_file::open(const std::string& path, std::string& error) {
     path_ = path;
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NOCTTY | O_CLOEXEC);
+    fd_ = file_system::open_to_read(path);
     if (fd_ < 0) {
         error = open_failure(errno);  // as every loader says it
         set_error(path_, error);
@@ -39,8 +37,7 @@ bool input_file::open(const std::string& path, std::string& error) {
 bool input_file::fill(std::string& error) {
     start_ = end_ = 0;
     while (!ended_) {
-        const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
-        if (got < 0 && errno == EINTR) continue;
+        const int64_t got = file_system::read_some(fd_, buffer_, sizeof buffer_);
         if (got < 0) {
             error = reason(errno);
             set_error_at_offset(path_, int64_t(offset_), error);

@@ -51,7 +51,7 @@ declare -A builds=([$built]=$build [$other]=$work/other-build)
 # the demo's and backends' and the file helpers the library keeps for itself
 # and its tools left out; the library and both package files.
 (cd "$source/src" && { printf "%s\n" quorvex.h error.h version.h result.h shape.h renderer.h; find geometry colour shapes render machine files -name '*.h' \
-  -not -path 'render/fast/*' -not -path files/output_file.h -not -path files/bounded_read.h; } | sort) > "$work/expected"
+  -not -path 'render/fast/*' -not -path files/output_file.h -not -path files/bounded_read.h -not -path files/file_system.h; } | sort) > "$work/expected"
 for kind in static shared; do
   (cd "${prefix[$kind]}/include/quorvex" && find . -type f | sed 's|^\./||' | sort) > "$work/installed"
   diff "$work/expected" "$work/installed" > "$work/headers.diff" ||

@@ -1,0 +1,203 @@
+// The writer on Windows, by the rules of output_file.h: a device or a pipe
+// (NUL, CON, a named pipe) or "-" is written in place as a stream; a file
+// is written in binary to a temporary beside it, flushed to the disk and
+// moved over it (MoveFileExW, replacing) only once whole. A read-only file
+// is refused, as a file without write permission is elsewhere. Names are
+// UTF-8, with '/' or '\' between folders.
+#include <quorvex/files/output_file.h>
+
+#include <quorvex/error.h>
+#include <quorvex/files/file_system.h>
+
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+namespace quorvex {
+
+using file_system::errno_of;
+using file_system::wide;
+
+namespace {
+
+std::string reason(int code) { return std::string("cannot write file: ") + std::strerror(code); }
+
+// The name's folder part, ending in its separator ("" for a bare name,
+// "C:" for a name on a drive's current folder).
+std::string folder_part(const std::string& path) {
+    const size_t separator = path.find_last_of("/\\");
+    if (separator != std::string::npos) return path.substr(0, separator + 1);
+    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+    return "";
+}
+
+struct destination {
+    enum kind_t { new_file, regular, stream } kind = new_file;
+    bool read_only = false;
+};
+
+// What the name is, errno on failure.
+bool resolve(const std::string& path, destination& out) {
+    const std::wstring name = wide(path);
+    const HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        const DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND) {
+            out.kind = destination::new_file;
+            return true;
+        }
+        errno = errno_of(code);
+        return false;
+    }
+    const DWORD type = GetFileType(h);
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool described = type == FILE_TYPE_DISK && GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+    if (type != FILE_TYPE_DISK) {
+        out.kind = destination::stream;
+        return true;
+    }
+    if (!described) {
+        errno = EIO;
+        return false;
+    }
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+        errno = EISDIR;
+        return false;
+    }
+    out.kind = destination::regular;
+    out.read_only = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0;
+    return true;
+}
+
+bool may_write(const destination& d) {
+    if (d.read_only) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
+}
+
+// A new temporary beside the target, its name not taken before.
+int make_temporary(const std::string& folder, std::string& name) {
+    static std::mt19937_64 draws{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64()};
+    static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + ".qv";
+        uint64_t draw = draws();
+        for (int i = 0; i < 6; ++i, draw /= 36) name += digits[draw % 36];
+        const int fd = _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+                              _S_IREAD | _S_IWRITE);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+}  // namespace
+
+output_file::~output_file() { abandon(); }
+
+bool output_file::failed(int code, std::string& error) { return failed(reason(code), error); }
+
+bool output_file::failed(const std::string& why, std::string& error) {
+    error = why;
+    set_error(path_, error);
+    abandon();
+    return false;
+}
+
+bool output_file::open(const std::string& path, std::string& error) {
+    abandon();
+    path_ = path;
+    written_ = handed_ = writes_ = 0;
+    if (path == "-") {
+        fd_ = _dup(1);
+        if (fd_ < 0) return failed(errno, error);
+        _setmode(fd_, _O_BINARY);
+        stream_ = true;
+        return true;
+    }
+    destination d;
+    if (!resolve(path, d) || !may_write(d)) return failed(errno, error);
+    if (d.kind == destination::stream) {
+        fd_ = _wopen(wide(path).c_str(), _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+        if (fd_ < 0) return failed(errno, error);
+        stream_ = true;
+        return true;
+    }
+    std::string temp;
+    fd_ = make_temporary(folder_part(path), temp);
+    if (fd_ < 0) return failed(errno, error);
+    temp_ = temp;
+    target_ = path;
+    stream_ = false;
+    return true;
+}
+
+bool output_file::write(const void* bytes, size_t size, std::string& error) {
+    if (fd_ < 0) {
+        error = reason(EBADF);
+        return false;
+    }
+    const char* p = static_cast<const char*>(bytes);
+    while (size > 0) {
+        const unsigned chunk = unsigned(size < (size_t(1) << 30) ? size : size_t(1) << 30);
+        const int done = _write(fd_, p, chunk);
+        if (done < 0) return failed(errno, error);
+        if (done == 0) return failed(ENOSPC, error);
+        p += done;
+        size -= size_t(done);
+        written_ += uint64_t(done);
+    }
+    return true;
+}
+
+bool output_file::finish(std::string& error) {
+    if (fd_ < 0) {
+        error = reason(EBADF);
+        return false;
+    }
+    if (!stream_ && _commit(fd_) != 0) return failed(errno, error);
+    const int fd = fd_;
+    fd_ = -1;
+    if (_close(fd) != 0) return failed(errno, error);
+    return true;
+}
+
+bool output_file::place(std::string& error) {
+    if (stream_ || temp_.empty()) return true;
+    if (!MoveFileExW(wide(temp_).c_str(), wide(target_).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return failed(errno_of(GetLastError()), error);
+    temp_.clear();
+    return true;
+}
+
+void output_file::abandon() {
+    if (fd_ >= 0) _close(fd_);
+    fd_ = -1;
+    if (!temp_.empty()) _wunlink(wide(temp_).c_str());
+    temp_.clear();
+}
+
+bool write_output(const std::string& path, const uint8_t* bytes, size_t size, std::string& error) {
+    output_file out;
+    return out.open(path, error) && out.write(bytes, size, error) && out.commit(error);
+}
+
+bool check_output(const std::string& path, std::string& error) {
+    if (path == "-") return true;
+    destination d;
+    if (!resolve(path, d) || !may_write(d)) {
+        error = reason(errno);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace quorvex

@@ -1,0 +1,69 @@
+// The Windows side of a tool's run: the console's events that end it
+// (Ctrl-C, Ctrl-Break, the console closed) and the temporaries they
+// remove. The handler runs
+// on a thread of its own while the others go on, so a mutex guards the
+// kept temporaries, and the handler waits for those being made or moved.
+#include <windows.h>
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <quorvex/files/file_system.h>
+
+#include "run.h"
+#include "run_system.h"
+
+namespace tools {
+
+using quorvex::file_system::wide;
+
+namespace {
+
+std::mutex kept_lock;
+std::map<size_t, std::wstring>* kept = new std::map<size_t, std::wstring>;  // never freed: the handler may run at exit
+size_t next_slot = 0;
+std::atomic<int> making{0}, holding{0};
+std::atomic<bool> closing{false};
+
+BOOL WINAPI on_console_event(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    closing.store(true);
+    for (int waited = 0; (making.load() > 0 || holding.load() > 0) && waited < 2000; ++waited) Sleep(1);
+    {
+        std::lock_guard<std::mutex> hold(kept_lock);
+        for (const auto& [slot, name] : *kept) DeleteFileW(name.c_str());
+        kept->clear();
+    }
+    // As the system's own handler ends a program on Ctrl-C.
+    ExitProcess(STATUS_CONTROL_C_EXIT);
+}
+
+}  // namespace
+
+void take_run_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+
+std::vector<int> run_signals() { return {}; }
+
+making_temporary::making_temporary() { making.fetch_add(1); }
+making_temporary::~making_temporary() { making.fetch_sub(1); }
+bool making_temporary::stopping() const { return closing.load(); }
+
+signals_held::signals_held() { holding.fetch_add(1); }
+signals_held::~signals_held() { holding.fetch_sub(1); }
+
+// The writer's temporaries are whole names here (its folder is -1).
+size_t keep_temporary(int, const std::string& name, bool) {
+    std::lock_guard<std::mutex> hold(kept_lock);
+    kept->emplace(next_slot, wide(name));
+    return next_slot++;
+}
+
+void forget_temporary(size_t slot) {
+    if (slot == size_t(-1)) return;
+    std::lock_guard<std::mutex> hold(kept_lock);
+    kept->erase(slot);
+}
+
+void note_stdout_start() {}
+
+}  // namespace tools
