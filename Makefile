@@ -4,7 +4,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all setup configure build run test bench docs clean setup-web web serve test-web package package-check
+.PHONY: all setup configure build run test bench docs clean setup-web web serve test-web package package-check windows
 
 all: build
 
@@ -71,5 +71,12 @@ serve: web
 test-web: build setup-web
 	@cd $(BUILD) && ctest --output-on-failure -L web
 
+# The Windows build, cross-compiled with mingw-w64 (installed when missing):
+# $(WINDOWS_BUILD)/quorvex-VERSION-windows-x86_64.zip. scripts/windows.sh
+# --check also runs its tests under wine, as CI does.
+WINDOWS_BUILD ?= build-windows
+windows:
+	@JOBS=$(JOBS) scripts/windows.sh $(WINDOWS_BUILD)
+
 clean:
-	rm -rf $(BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(WEB_BUILD) $(WINDOWS_BUILD)

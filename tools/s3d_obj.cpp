@@ -50,20 +50,22 @@ bool parse_number(const std::string& word, double& value) {
     return ec == std::errc() && end == last;
 }
 
-bool parse_index(const char* first, const char* last, long& value) {
+// 64 bits on every system (long is 32 on Windows), so that every index a
+// file may hold reads as a number, however far out of range.
+bool parse_index(const char* first, const char* last, int64_t& value) {
     if (first != last && *first == '+') ++first;
     auto [end, ec] = std::from_chars(first, last, value);
     return ec == std::errc() && end == last;
 }
 
 // One face corner, "v", "v/vt", "v//vn" or "v/vt/vn"; only v is kept.
-bool parse_face_corner(const std::string& word, long& v) {
+bool parse_face_corner(const std::string& word, int64_t& v) {
     size_t slash = word.find('/');
     const char* text = word.data();
     if (!parse_index(text, text + std::min(slash, word.size()), v)) return false;
     if (slash == std::string::npos) return true;
     size_t second = word.find('/', slash + 1);
-    long ignored;
+    int64_t ignored;
     auto optional_index = [&](size_t from, size_t to) { return from == to || parse_index(text + from, text + to, ignored); };
     if (second == std::string::npos) return optional_index(slash + 1, word.size());
     return word.find('/', second + 1) == std::string::npos && optional_index(slash + 1, second) &&
@@ -178,7 +180,7 @@ bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapet
                                 std::to_string(max_shape_plates) + " plates");
             face f{first_line, {}};
             for (size_t i = 1; i < words.size(); ++i) {
-                long v;
+                int64_t v;
                 if (!parse_face_corner(words[i], v))
                     return fail(fault, first_line,
                                 quoted(words[i]) + " is not a face corner (v, v/vt, v//vn or v/vt/vn)");
@@ -191,13 +193,13 @@ bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapet
                                     std::to_string(max_shape_corners) + " corners)");
                 if (v < 0) {
                     // Relative to the vertices defined so far.
-                    if (-v > long(vertices.size()))
+                    if (-v > int64_t(vertices.size()))
                         return fail(fault, first_line,
                                     "vertex index " + std::to_string(v) + " reaches before the first vertex (" +
                                         std::to_string(vertices.size()) + " so far)");
-                    v = long(vertices.size()) + v + 1;
+                    v = int64_t(vertices.size()) + v + 1;
                 }
-                f.index.push_back(v - 1);
+                f.index.push_back(long(v - 1));
             }
             faces.push_back(std::move(f));
         }

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
+#include <set>
 
 namespace quorvex::file_system {
 
@@ -51,21 +53,47 @@ int errno_of(unsigned long windows_error) {
     }
 }
 
+namespace {
+// A folder opens as on POSIX systems, and then fails to be read: it stands
+// for the null device here, and these descriptors are the folders.
+std::mutex folders_lock;
+std::set<int> folders;
+
+bool is_folder_descriptor(int fd) {
+    std::lock_guard<std::mutex> hold(folders_lock);
+    return folders.count(fd) != 0;
+}
+}  // namespace
+
 int open_to_read(const std::string& path) {
-    // A folder opens too (it then cannot be read), as on POSIX systems.
-    const int fd = _wopen(wide(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
-    if (fd < 0 && errno == EACCES) {
-        const DWORD attributes = GetFileAttributesW(wide(path).c_str());
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) errno = EISDIR;
+    const std::wstring name = wide(path);
+    const int fd = _wopen(name.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd >= 0 || errno != EACCES) return fd;
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) return fd;
+    const int folder = _wopen(L"NUL", _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+    if (folder >= 0) {
+        std::lock_guard<std::mutex> hold(folders_lock);
+        folders.insert(folder);
     }
-    return fd;
+    return folder;
 }
 
 int64_t read_some(int fd, void* bytes, size_t size) {
+    if (is_folder_descriptor(fd)) {
+        errno = EISDIR;
+        return -1;
+    }
     return _read(fd, bytes, unsigned(size < size_t(INT_MAX) ? size : size_t(INT_MAX)));
 }
 
-void close_file(int fd) { _close(fd); }
+void close_file(int fd) {
+    {
+        std::lock_guard<std::mutex> hold(folders_lock);
+        folders.erase(fd);
+    }
+    _close(fd);
+}
 
 std::filesystem::path native_path(const std::string& name) { return std::filesystem::path(wide(name)); }
 

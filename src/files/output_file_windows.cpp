@@ -11,7 +11,6 @@
 
 #include <fcntl.h>
 #include <io.h>
-#include <sys/stat.h>
 #include <windows.h>
 
 #include <cerrno>
@@ -84,7 +83,9 @@ bool may_write(const destination& d) {
     return true;
 }
 
-// A new temporary beside the target, its name not taken before.
+// A new temporary beside the target, its name not taken before. It is
+// opened with delete shared, so that a console event's handler can remove
+// it while it is still being written.
 int make_temporary(const std::string& folder, std::string& name) {
     static std::mt19937_64 draws{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64()};
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
@@ -92,10 +93,23 @@ int make_temporary(const std::string& folder, std::string& name) {
         name = folder + ".qv";
         uint64_t draw = draws();
         for (int i = 0; i < 6; ++i, draw /= 36) name += digits[draw % 36];
-        const int fd = _wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                              _S_IREAD | _S_IWRITE);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        const HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE) {
+            const DWORD code = GetLastError();
+            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
+            errno = errno_of(code);
+            return -1;
+        }
+        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+        if (fd < 0) {
+            CloseHandle(h);
+            DeleteFileW(wide(name).c_str());
+            errno = EMFILE;
+        }
+        return fd;
     }
+    errno = EEXIST;
     return -1;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <thread>
 #include <vector>
+#include "environment.h"
 #include "app/quorvex.h"
 #include "app/replay.h"
 #include "app/split_frame.h"

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include "environment.h"
 #include "app/thread_count.h"
 #include "platform/program.h"
 #include "temp_folder.h"

@@ -1,7 +1,9 @@
 // The library's whole-file writer by the output rules (the full table of
 // path kinds is tests/tools/output_rules.sh), and its failures in last_error().
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +21,9 @@ const std::vector<uint8_t> written(bytes, bytes + 3);
 }  // namespace
 
 TEST(WriteFileAtomically, KeepsModeLinkAndNameLength) {
+#ifdef _WIN32
+    GTEST_SKIP() << "no permission bits nor symlinks to keep (tests/windows/ holds the Windows output rules)";
+#else
     scoped_temp_folder folder("files_test");
     const std::string priv = (folder.path / "private").string();
     std::ofstream(priv) << "old";
@@ -41,6 +46,7 @@ TEST(WriteFileAtomically, KeepsModeLinkAndNameLength) {
     const std::string longest = (folder.path / std::string(255, 'n')).string();
     ASSERT_TRUE(write_file_atomically(longest.c_str(), bytes, sizeof bytes));
     EXPECT_EQ(*read_file(longest.c_str()), written);
+#endif
 }
 
 TEST(WriteFileAtomically, FailureSaysWhyInLastError) {

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -719,8 +721,10 @@ TEST_F(Draw, AShapeWhosePlateOrderIsResetDrawsAsAFreshOne) {
 #endif
 
 TEST(ShapeFile, OutOfMemoryLoadReturnsZeroAndSaysWhatTheShapeNeeds) {
-#ifdef QUORVEX_SANITIZED
+#if defined(QUORVEX_SANITIZED)
     GTEST_SKIP() << "a sanitizer reserves more address space than the limit allows";
+#elif defined(_WIN32)
+    GTEST_SKIP() << "the load short of memory is tried in a child with a smaller address space (fork, setrlimit)";
 #else
     // 200 plates of 65535 indices each: a 26 MB file whose pointer arrays
     // take 105 MB, loaded in a child whose address space may grow by 48 MB

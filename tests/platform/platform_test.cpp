@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "environment.h"
 #include "platform/input_latch.h"
 #include "platform/sdl/stream_copy.h"
 #include "platform/settings.h"

@@ -2,13 +2,25 @@
 // temporary folder named for the process, so that the suites of several
 // builds run at once never share one.
 #pragma once
+#ifdef _WIN32
+#include <process.h>
+#else
 #include <unistd.h>
+#endif
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+inline int this_process() {
+#ifdef _WIN32
+    return _getpid();
+#else
+    return int(::getpid());
+#endif
+}
+
 inline std::filesystem::path temp_folder(const std::string& name) {
-    return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(::getpid()));
+    return std::filesystem::temp_directory_path() / (name + "_" + std::to_string(this_process()));
 }
 
 // temp_folder(name), made empty, and removed with what it holds when the

@@ -23,7 +23,7 @@ shapetype convert(const std::string& text, float scale = 1, uint8_t colour = 0) 
 // Corner indices of plate n.
 std::vector<long> indices(const shapetype& s, int n) {
     std::vector<long> out;
-    for (uint16_t m = 0; m < s.plate[n].numcorners; ++m) out.push_back(s.plate[n].corner[m] - s.corner);
+    for (uint16_t m = 0; m < s.plate[n].numcorners; ++m) out.push_back(long(s.plate[n].corner[m] - s.corner));
     return out;
 }
 

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <string>
 #include <vector>
+#include "environment.h"
 #include "app/quorvex.h"
 #include "gif_decode.h"
 #include <quorvex/files/output_file.h>
