@@ -1,11 +1,14 @@
 // The Windows side of a tool's run: the console's events that end it
 // (Ctrl-C, Ctrl-Break, the console closed) and the temporaries they
-// remove. The handler runs
-// on a thread of its own while the others go on, so a mutex guards the
-// kept temporaries, and the handler waits for those being made or moved.
+// remove. The handler runs on a thread of its own while the others go on,
+// so a mutex guards the kept temporaries, and the handler waits for those
+// being made or moved.
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 
 #include <atomic>
+#include <cstdio>
 #include <map>
 #include <mutex>
 #include <quorvex/files/file_system.h>
@@ -40,7 +43,14 @@ BOOL WINAPI on_console_event(DWORD event) {
 
 }  // namespace
 
-void take_run_signals() { SetConsoleCtrlHandler(on_console_event, TRUE); }
+// Also sets standard input and output to binary, so that a tool's bytes
+// (a PNG on "-", a line's end) go out and come in as they are on every
+// system.
+void take_run_signals() {
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stdin), _O_BINARY);
+}
 
 std::vector<int> run_signals() { return {}; }
 

@@ -1,7 +1,5 @@
 #include <quorvex/files/output_file.h>
 
-#include <quorvex/error.h>
-
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -207,19 +205,6 @@ int make_temporary(int folder, std::string& name, bool as_folder) {
 
 int open_folder(const std::string& path) { return ::open(path.c_str(), folder_flags | O_DIRECTORY | O_CLOEXEC); }
 
-output_file::~output_file() { abandon(); }
-
-bool output_file::failed(int code, std::string& error) { return failed(reason(code), error); }
-
-bool output_file::failed(const std::string& why, std::string& error) {
-    error = why;
-    // A stream cannot be taken back: say how much of it went out.
-    if (stream_ && written_ > 0) error += " (after " + std::to_string(written_) + " bytes)";
-    set_error(path_, error);
-    abandon();
-    return false;
-}
-
 bool output_file::open(const std::string& path, std::string& error) {
     abandon();
     path_ = path;
@@ -376,11 +361,6 @@ void output_file::abandon() {
     if (folder_ >= 0 && own_folder_) close(folder_);
     folder_ = -1;
     own_folder_ = true;
-}
-
-bool write_output(const std::string& path, const uint8_t* bytes, size_t size, std::string& error) {
-    output_file out;
-    return out.open(path, error) && out.write(bytes, size, error) && out.commit(error);
 }
 
 bool check_output(const std::string& path, std::string& error) {

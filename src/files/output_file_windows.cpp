@@ -6,7 +6,6 @@
 // UTF-8, with '/' or '\' between folders.
 #include <quorvex/files/output_file.h>
 
-#include <quorvex/error.h>
 #include <quorvex/files/file_system.h>
 
 #include <fcntl.h>
@@ -115,17 +114,6 @@ int make_temporary(const std::string& folder, std::string& name) {
 
 }  // namespace
 
-output_file::~output_file() { abandon(); }
-
-bool output_file::failed(int code, std::string& error) { return failed(reason(code), error); }
-
-bool output_file::failed(const std::string& why, std::string& error) {
-    error = why;
-    set_error(path_, error);
-    abandon();
-    return false;
-}
-
 bool output_file::open(const std::string& path, std::string& error) {
     abandon();
     path_ = path;
@@ -197,11 +185,6 @@ void output_file::abandon() {
     fd_ = -1;
     if (!temp_.empty()) _wunlink(wide(temp_).c_str());
     temp_.clear();
-}
-
-bool write_output(const std::string& path, const uint8_t* bytes, size_t size, std::string& error) {
-    output_file out;
-    return out.open(path, error) && out.write(bytes, size, error) && out.commit(error);
 }
 
 bool check_output(const std::string& path, std::string& error) {

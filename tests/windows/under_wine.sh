@@ -46,6 +46,7 @@ cmp -s ball.s3d "$bin/SPHERE2.S3D" || fail "s3d sphere wrote another file than t
 s3d info ball.s3d > info.txt 2> err && grep -q "well-formed *yes" info.txt || fail "s3d info: $(cat info.txt err)"
 s3d to-obj ball.s3d ball.obj 2> err || fail "s3d to-obj: $(cat err)"
 ! grep -q $'\r' ball.obj || fail "the OBJ text holds carriage returns"
+! grep -q $'\r' info.txt || fail "standard output holds carriage returns"
 
 # A file is replaced, and only by a whole new one.
 s3d sphere ball.s3d --rings 6 2> err || fail "s3d sphere over an existing file: $(cat err)"
