@@ -3,7 +3,7 @@
 # and packs BUILD_DIR/quorvex-VERSION-windows-x86_64.zip: the demo, the
 # recorder and s3d, the data files, a read-me and the licences of what is
 # linked in. Everything is linked statically, so no DLL comes with them.
-# SDL2 and libpng are built from Debian's own source packages (fetched by
+# SDL2, libpng and libwebp are built from Debian's own source packages (fetched by
 # apt-get source through a list of this script's own, in BUILD_DIR/apt),
 # zlib is Debian's mingw package; the built libraries are kept in
 # BUILD_DIR/deps, so a rebuild only builds quorvex again.
@@ -85,6 +85,11 @@ dep sdl2 libsdl2 -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_AUDIO=OFF
   -DSDL_HAPTIC=OFF -DSDL_HIDAPI=OFF -DSDL_SENSOR=OFF -DSDL_CCACHE=OFF
 dep png libpng1.6 -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_EXECUTABLES=OFF -DPNG_TESTS=OFF \
   -DZLIB_LIBRARY=/usr/x86_64-w64-mingw32/lib/libz.a
+# libwebp with its mux (the recorder's animations) and demux (the tests'
+# decoder) libraries, none of its programs.
+dep webp libwebp -DBUILD_SHARED_LIBS=OFF -DWEBP_BUILD_ANIM_UTILS=OFF -DWEBP_BUILD_CWEBP=OFF -DWEBP_BUILD_DWEBP=OFF \
+  -DWEBP_BUILD_GIF2WEBP=OFF -DWEBP_BUILD_IMG2WEBP=OFF -DWEBP_BUILD_VWEBP=OFF -DWEBP_BUILD_WEBPINFO=OFF \
+  -DWEBP_BUILD_WEBPMUX=OFF -DWEBP_BUILD_EXTRAS=OFF -DWEBP_BUILD_LIBWEBPMUX=ON
 
 if [ "$check" -eq 1 ]; then
   if [ ! -f "$deps/gtest.done" ]; then
@@ -136,15 +141,17 @@ sed "s/@VERSION@/$version/" packaging/windows-readme.txt | sed 's/$/\r/' > "$sta
 src_of() { find "$deps/src" -mindepth 1 -maxdepth 1 -type d -name "$1-*" | head -1; }
 cp "$(src_of libsdl2)/LICENSE.txt" "$stage/licences/SDL2.txt"
 cp "$(src_of libpng1.6)/LICENSE" "$stage/licences/libpng.txt"
+cp "$(src_of libwebp)/COPYING" "$stage/licences/libwebp.txt"
 cp /usr/share/doc/libz-mingw-w64-dev/copyright "$stage/licences/zlib.txt"
 cp /usr/share/doc/mingw-w64-x86-64-dev/copyright "$stage/licences/mingw-w64.txt"
 rm -f "$build/$name.zip"
 (cd "$build/zip" && python3 -m zipfile -c "$build/$name.zip" "$name")
 # None of the programs may need a DLL that Windows itself does not have.
+system_dlls='kernel32|user32|gdi32|shell32|advapi32|ole32|oleaut32|imm32|version|winmm|setupapi|msvcrt'
 for exe in "$stage"/*.exe; do
-  x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
-    grep -vxE 'kernel32.dll|user32.dll|gdi32.dll|shell32.dll|advapi32.dll|ole32.dll|oleaut32.dll|imm32.dll|version.dll|winmm.dll|setupapi.dll|msvcrt.dll|api-ms-win-.*' |
-    sed "s|^|$(basename "$exe") needs |" | { ! grep .; } || { echo "a program needs a DLL the zip does not hold"; exit 1; }
+  others=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
+    grep -vxE "($system_dlls)\.dll|api-ms-win-.*" || true)
+  [ -z "$others" ] || { echo "$(basename "$exe") needs DLLs the zip does not hold: $others"; exit 1; }
 done
 echo "$build/$name.zip ($(du -k "$build/$name.zip" | cut -f1) KiB)"
 
