@@ -1,15 +1,11 @@
 #include "png_frames.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <quorvex/files/file_system.h>
 #include <quorvex/files/output_file.h>
 #include "encoders/png_writer.h"
 #include "platform/program.h"
@@ -31,20 +27,6 @@ namespace {
 unsigned thread_count() { return static_cast<unsigned>(std::clamp(platform::usable_processors(), 2, 5) - 1); }
 
 std::string cannot(int code) { return std::string("cannot write file: ") + std::strerror(code); }
-
-// Empties the run's temporary folder and removes it.
-void remove_frames_folder(int parent, const std::string& name, int folder) {
-    const int listing = fcntl(folder, F_DUPFD_CLOEXEC, 0);
-    if (DIR* d = listing >= 0 ? fdopendir(listing) : nullptr) {
-        while (const dirent* entry = readdir(d))
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                unlinkat(folder, entry->d_name, 0);
-        closedir(d);
-    } else if (listing >= 0) {
-        close(listing);
-    }
-    unlinkat(parent, name.c_str(), AT_REMOVEDIR);
-}
 }  // namespace
 
 bool png_frames::open(const std::string& folder, const picture_shape& shape, std::string& error) {
@@ -85,11 +67,7 @@ bool png_frames::add(const uint8_t* frame, const colour_table& colours, std::str
 }
 
 bool png_frames::folder_in_place(std::string& error) const {
-    struct stat held {}, named_now {}, frames {};
-    if (fstat(folder_fd_, &held) == 0 && held.st_nlink > 0 && stat(folder_.c_str(), &named_now) == 0 &&
-        named_now.st_dev == held.st_dev && named_now.st_ino == held.st_ino && fstat(frames_fd_, &frames) == 0 &&
-        frames.st_nlink > 0)
-        return true;
+    if (file_system::folder_in_place(folder_fd_, &folder_) && file_system::folder_in_place(frames_fd_)) return true;
     error = named(folder_) + ": " + cannot(ENOENT) + " (the folder was moved or removed during the run)";
     return false;
 }
@@ -104,13 +82,12 @@ bool png_frames::write(const frame_queue::frame& frame, unsigned thread, std::st
     }
     // A name not there yet, or a file of the folder's own, is made in the
     // run's folder; anything else (a link, a device) through an output.
-    struct stat st {};
-    const bool there = fstatat(folder_fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    const file_system::entry_kind there = file_system::kind_in(folder_fd_, name);
     std::string why;
-    if (!there || S_ISREG(st.st_mode)) {
+    if (there != file_system::entry_kind::other) {
         output_file out;
         bool made = false;
-        if (!there || check_output(folder_ + "/" + name, why)) {
+        if (there == file_system::entry_kind::none || check_output(folder_ + "/" + name, why)) {
             // None is made once a signal is ending the run.
             signals_held held;
             making_temporary making;
@@ -147,7 +124,7 @@ bool png_frames::commit(long count, std::string& error) {
         const auto other = others_.find(n);
         const bool placed = other != others_.end()
                                 ? other->second->place(why)
-                                : renameat(frames_fd_, name.c_str(), folder_fd_, name.c_str()) == 0 ||
+                                : file_system::rename_in(frames_fd_, name, folder_fd_, name) ||
                                       (why = cannot(errno), false);
         if (!placed) {
             error = named(folder_ + "/" + name) + ": " + why;
@@ -156,11 +133,8 @@ bool png_frames::commit(long count, std::string& error) {
             return false;
         }
     }
-    fsync(frames_fd_);
-    if (const int synced = openat(folder_fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); synced >= 0) {
-        fsync(synced);
-        close(synced);
-    }
+    file_system::sync_folder(frames_fd_);
+    file_system::sync_folder(folder_fd_);
     abandon();
     return true;
 }
@@ -170,12 +144,12 @@ void png_frames::abandon() {
     others_.clear();  // each output's temporary goes with it
     signals_held held;
     if (frames_fd_ >= 0) {
-        remove_frames_folder(folder_fd_, frames_name_, frames_fd_);
-        close(frames_fd_);
+        file_system::remove_folder_in(folder_fd_, frames_name_, frames_fd_);
+        file_system::close_folder(frames_fd_);
     }
     forget_temporary(slot_);
     slot_ = size_t(-1);
-    if (folder_fd_ >= 0) close(folder_fd_);
+    if (folder_fd_ >= 0) file_system::close_folder(folder_fd_);
     frames_fd_ = folder_fd_ = -1;
     open_ = false;
 }

@@ -22,8 +22,12 @@ using quorvex::file_system::wide;
 
 namespace {
 
+struct kept_temporary {
+    std::string path;
+    bool is_folder;
+};
 std::mutex kept_lock;
-std::map<size_t, std::wstring>* kept = new std::map<size_t, std::wstring>;  // never freed: the handler may run at exit
+std::map<size_t, kept_temporary>* kept = new std::map<size_t, kept_temporary>;  // never freed: the handler may run at exit
 size_t next_slot = 0;
 std::atomic<int> making{0}, holding{0};
 std::atomic<bool> closing{false};
@@ -34,7 +38,10 @@ BOOL WINAPI on_console_event(DWORD event) {
     for (int waited = 0; (making.load() > 0 || holding.load() > 0) && waited < 2000; ++waited) Sleep(1);
     {
         std::lock_guard<std::mutex> hold(kept_lock);
-        for (const auto& [slot, name] : *kept) DeleteFileW(name.c_str());
+        for (const auto& [slot, k] : *kept) {
+            if (k.is_folder) quorvex::file_system::remove_folder_in(-1, k.path, -1);
+            else DeleteFileW(wide(k.path).c_str());
+        }
         kept->clear();
     }
     // As the system's own handler ends a program on Ctrl-C.
@@ -61,10 +68,10 @@ bool making_temporary::stopping() const { return closing.load(); }
 signals_held::signals_held() { holding.fetch_add(1); }
 signals_held::~signals_held() { holding.fetch_sub(1); }
 
-// The writer's temporaries are whole names here (its folder is -1).
-size_t keep_temporary(int, const std::string& name, bool) {
+size_t keep_temporary(int folder, const std::string& name, bool is_folder) {
+    kept_temporary k{quorvex::file_system::path_in(folder, name), is_folder};
     std::lock_guard<std::mutex> hold(kept_lock);
-    kept->emplace(next_slot, wide(name));
+    kept->emplace(next_slot, std::move(k));
     return next_slot++;
 }
 

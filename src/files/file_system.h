@@ -30,7 +30,27 @@ bool identify(const std::string& path, file_identity& id);
 // Standard output's file, when it is a regular file.
 bool identify_stdout(file_identity& id);
 
+// Within a folder held open (open_folder and make_temporary, in
+// output_file.h), so that a folder moved meanwhile is noticed rather than
+// written into by its old name.
+enum class entry_kind { none, regular, other };
+// What a name in the folder is, a link not followed.
+entry_kind kind_in(int folder, const std::string& name);
+// Renames `from` in one held folder to `to` in another; errno on failure.
+bool rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to);
+// Empties the folder `name` of `parent`, held open as `folder`, and removes it.
+void remove_folder_in(int parent, const std::string& name, int folder);
+// Hands the folder's entries (renames, new files) to the disk.
+void sync_folder(int folder);
+void close_folder(int folder);
+// Whether the held folder is still there and, with a path, still at it.
+bool folder_in_place(int folder, const std::string* path = nullptr);
+
 #ifdef _WIN32
+// A folder held by its path, for open_folder; -1 with errno set.
+int hold_folder(const std::string& path);
+// A name within a held folder, as a path (the name itself for folder -1).
+std::string path_in(int folder, const std::string& name);
 std::wstring wide(const std::string& utf8);
 std::string utf8(const std::wstring& wide);
 // errno's value for a Windows error code.

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -118,6 +119,102 @@ bool identify(const std::string& path, file_identity& id) {
 bool identify_stdout(file_identity& id) {
     const HANDLE h = GetStdHandle(STD_OUTPUT_HANDLE);
     return h && h != INVALID_HANDLE_VALUE && GetFileType(h) == FILE_TYPE_DISK && identify_handle(h, id);
+}
+
+// ---- Held folders. Windows has no descriptors of folders to name files
+// by: a held folder is a handle to it (so that it is told apart from one
+// put at its path later) and its path, under a number of its own.
+namespace {
+struct held_folder {
+    std::string path;
+    HANDLE handle;
+};
+std::mutex held_lock;
+std::map<int, held_folder> held;
+int next_held = 1 << 24;  // apart from the C library's descriptors
+
+bool held_of(int folder, held_folder& out) {
+    std::lock_guard<std::mutex> hold(held_lock);
+    const auto found = held.find(folder);
+    if (found == held.end()) return false;
+    out = found->second;
+    return true;
+}
+}  // namespace
+
+int hold_folder(const std::string& path) {
+    const HANDLE h = CreateFileW(wide(path).c_str(), FILE_LIST_DIRECTORY,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return -1;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!GetFileInformationByHandle(h, &info) || !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        CloseHandle(h);
+        errno = ENOTDIR;
+        return -1;
+    }
+    std::lock_guard<std::mutex> hold(held_lock);
+    held[next_held] = {path, h};
+    return next_held++;
+}
+
+std::string path_in(int folder, const std::string& name) {
+    held_folder f;
+    if (!held_of(folder, f)) return name;
+    if (f.path.empty() || f.path.back() == '/' || f.path.back() == '\\') return f.path + name;
+    return f.path + "\\" + name;
+}
+
+entry_kind kind_in(int folder, const std::string& name) {
+    const DWORD attributes = GetFileAttributesW(wide(path_in(folder, name)).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return entry_kind::none;
+    if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+        return entry_kind::other;
+    return entry_kind::regular;
+}
+
+bool rename_in(int from_folder, const std::string& from, int to_folder, const std::string& to) {
+    if (MoveFileExW(wide(path_in(from_folder, from)).c_str(), wide(path_in(to_folder, to)).c_str(),
+                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        return true;
+    errno = errno_of(GetLastError());
+    return false;
+}
+
+void remove_folder_in(int parent, const std::string& name, int) {
+    const std::string folder = path_in(parent, name);
+    WIN32_FIND_DATAW entry{};
+    const HANDLE listing = FindFirstFileW(wide(folder + "\\*").c_str(), &entry);
+    if (listing != INVALID_HANDLE_VALUE) {
+        do {
+            const std::wstring file = entry.cFileName;
+            if (file != L"." && file != L"..") DeleteFileW((wide(folder) + L"\\" + file).c_str());
+        } while (FindNextFileW(listing, &entry));
+        FindClose(listing);
+    }
+    RemoveDirectoryW(wide(folder).c_str());
+}
+
+// Windows writes a folder's entries through by itself (NTFS logs them):
+// there is nothing to hand over.
+void sync_folder(int) {}
+
+void close_folder(int folder) {
+    std::lock_guard<std::mutex> hold(held_lock);
+    const auto found = held.find(folder);
+    if (found == held.end()) return;
+    CloseHandle(found->second.handle);
+    held.erase(found);
+}
+
+bool folder_in_place(int folder, const std::string* path) {
+    held_folder f;
+    file_identity now, then;
+    if (!held_of(folder, f) || !identify_handle(f.handle, then)) return false;
+    return identify(path ? *path : f.path, now) && now == then;
 }
 
 }  // namespace quorvex::file_system

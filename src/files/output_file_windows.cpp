@@ -82,31 +82,36 @@ bool may_write(const destination& d) {
     return true;
 }
 
-// A new temporary beside the target, its name not taken before. It is
-// opened with delete shared, so that a console event's handler can remove
-// it while it is still being written.
-int make_temporary(const std::string& folder, std::string& name) {
+// A new file, opened with delete shared, so that a console event's handler
+// can remove it while it is still being written.
+int new_file(const std::string& path) {
+    const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        errno = errno_of(GetLastError());
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(h);
+        DeleteFileW(wide(path).c_str());
+        errno = EMFILE;
+    }
+    return fd;
+}
+
+// A short name of our own not taken in the folder (a path ending in its
+// separator, or ""): made(path) makes it, -1 with errno EEXIST when taken.
+template <class Make>
+int make_unique(const std::string& folder, std::string& name, Make made) {
     static std::mt19937_64 draws{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64()};
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         name = folder + ".qv";
         uint64_t draw = draws();
         for (int i = 0; i < 6; ++i, draw /= 36) name += digits[draw % 36];
-        const HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (h == INVALID_HANDLE_VALUE) {
-            const DWORD code = GetLastError();
-            if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) continue;
-            errno = errno_of(code);
-            return -1;
-        }
-        const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-        if (fd < 0) {
-            CloseHandle(h);
-            DeleteFileW(wide(name).c_str());
-            errno = EMFILE;
-        }
-        return fd;
+        const int fd = made(name);
+        if (fd >= 0 || errno != EEXIST) return fd;
     }
     errno = EEXIST;
     return -1;
@@ -134,11 +139,24 @@ bool output_file::open(const std::string& path, std::string& error) {
         return true;
     }
     std::string temp;
-    fd_ = make_temporary(folder_part(path), temp);
+    fd_ = make_unique(folder_part(path), temp, new_file);
     if (fd_ < 0) return failed(errno, error);
     temp_ = temp;
     target_ = path;
     stream_ = false;
+    return true;
+}
+
+bool output_file::open_new_in(int folder, const std::string& name, int, std::string& error) {
+    abandon();
+    path_ = name;
+    written_ = handed_ = writes_ = 0;
+    stream_ = false;
+    fd_ = new_file(file_system::path_in(folder, name));
+    if (fd_ < 0) return failed(errno, error);
+    folder_ = folder;
+    own_folder_ = false;
+    temp_ = name;
     return true;
 }
 
@@ -169,6 +187,12 @@ bool output_file::finish(std::string& error) {
     const int fd = fd_;
     fd_ = -1;
     if (_close(fd) != 0) return failed(errno, error);
+    if (!own_folder_) {
+        // The caller's from here on.
+        temp_.clear();
+        folder_ = -1;
+        own_folder_ = true;
+    }
     return true;
 }
 
@@ -183,9 +207,30 @@ bool output_file::place(std::string& error) {
 void output_file::abandon() {
     if (fd_ >= 0) _close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) _wunlink(wide(temp_).c_str());
+    if (!temp_.empty()) DeleteFileW(wide(file_system::path_in(folder_, temp_)).c_str());
     temp_.clear();
+    if (folder_ >= 0 && own_folder_) file_system::close_folder(folder_);
+    folder_ = -1;
+    own_folder_ = true;
 }
+
+int make_temporary(int folder, std::string& name, bool as_folder) {
+    std::string path;
+    const int made = make_unique(file_system::path_in(folder, ""), path, [as_folder](const std::string& p) {
+        if (!as_folder) return new_file(p);
+        if (!CreateDirectoryW(wide(p).c_str(), nullptr)) {
+            errno = errno_of(GetLastError());
+            return -1;
+        }
+        const int held = file_system::hold_folder(p);
+        if (held < 0) RemoveDirectoryW(wide(p).c_str());
+        return held;
+    });
+    name = path.substr(path.find_last_of("/\\") == std::string::npos ? 0 : path.find_last_of("/\\") + 1);
+    return made;
+}
+
+int open_folder(const std::string& path) { return file_system::hold_folder(path); }
 
 bool check_output(const std::string& path, std::string& error) {
     if (path == "-") return true;

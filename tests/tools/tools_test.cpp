@@ -604,7 +604,7 @@ TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
         ASSERT_EQ(played.frames.size(), 3u) << "the repeated frame lengthens the one before";
         EXPECT_EQ(played.frames.back().end_ms, tick_frame_start_ms(4));
         for (size_t n = 0; n < frames.size(); ++n) {
-            const long at = tick_frame_start_ms(long(n));
+            const int64_t at = tick_frame_start_ms(int64_t(n));
             const auto shown = std::find_if(played.frames.begin(), played.frames.end(),
                                             [&](const played_webp::frame& f) { return f.start_ms <= at && at < f.end_ms; });
             ASSERT_NE(shown, played.frames.end()) << "nothing shown at " << at << " ms";
@@ -629,12 +629,12 @@ TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
 TEST(WebpRecording, FrameStartsKeepTheTickPace) {
     EXPECT_EQ(tick_frame_start_ms(0), 0);
     for (long n = 0; n < 100000; ++n) {
-        const long d = tick_frame_start_ms(n + 1) - tick_frame_start_ms(n);
+        const int64_t d = tick_frame_start_ms(n + 1) - tick_frame_start_ms(n);
         ASSERT_TRUE(d == 54 || d == 55) << "frame " << n << ": " << d;
         ASSERT_LE(std::abs(double(tick_frame_start_ms(n + 1)) - double(n + 1) * 65536000.0 / 1193182.0), 0.5);
     }
     // The last frame count whose end is an int of milliseconds.
-    const long most = webp_most_frames();
+    const int64_t most = webp_most_frames();
     EXPECT_LE(tick_frame_start_ms(most), 2147483647L);
     EXPECT_GT(tick_frame_start_ms(most + 1), 2147483647L);
 }

@@ -6,8 +6,8 @@
 #   output rules as they stand on Windows (binary files, a file replaced
 #   only once the new one is whole, the input refused as an output by any
 #   spelling, names with \ and beyond ASCII, a read-only file refused,
-#   Ctrl-C leaving no temporary and the old file as it was, the data found
-#   beside the programs); and the window demo on a private Xvfb screen
+#   Ctrl-C leaving no temporary and the old file as it was, --png all or
+#   nothing, --webp, the data found beside the programs); and the window demo on a private Xvfb screen
 #   (lit balls in its picture, a key ends it; the screenshot is kept as
 #   BUILD_DIR/windows-demo.png).
 # usage: under_wine.sh SOURCE_DIR BUILD_DIR
@@ -97,6 +97,23 @@ status=$?
 [ "$status" -eq 58 ] || fail "Ctrl-C: status $status, expected 58 (STATUS_CONTROL_C_EXIT)"
 [ "$(cat long.raw)" = old ] || fail "Ctrl-C: the old file changed"
 no_temporaries "after Ctrl-C"
+
+# --png into a folder of the run's own, renamed into place at the end; a
+# run stopped by Ctrl-C leaves the frames there as they were, and nothing
+# else; --webp is written whole.
+mkdir -p frames && printf 'old' > frames/frame00000.png
+record --frames 5 --png frames 2> err && [ "$(find frames -name 'frame0000?.png' | wc -l)" -eq 5 ] ||
+  fail "--png: $(cat err)"
+[ "$(head -c 4 frames/frame00004.png | od -An -c | tr -d ' ')" = "211PNG" ] || fail "--png wrote no PNG"
+printf 'old' > frames/frame00000.png
+wine "$bin/quorvex-record.exe" --frames 2000000 --png frames 2> err &
+recorder=$!
+for _ in $(seq 1 600); do [ -n "$(find frames -path '*/.qv*/frame*')" ] && break; sleep 0.05; done
+kill -INT "$recorder"
+wait "$recorder"
+[ "$(cat frames/frame00000.png)" = old ] || fail "--png stopped by Ctrl-C: a frame changed"
+no_temporaries "after --png stopped by Ctrl-C"
+record --frames 5 --webp anim.webp 2> err && [ "$(head -c 4 anim.webp)" = RIFF ] || fail "--webp: $(cat err)"
 
 # The data files beside the programs are found from any folder.
 mkdir -p elsewhere && cd elsewhere

@@ -10,17 +10,17 @@
 namespace tools {
 using namespace quorvex;
 
-long tick_frame_start_ms(long n) {
-    return static_cast<long>(tick_clock::tick_start_rounded(static_cast<uint64_t>(n), 1000));
+int64_t tick_frame_start_ms(int64_t n) {
+    return static_cast<int64_t>(tick_clock::tick_start_rounded(static_cast<uint64_t>(n), 1000));
 }
 
-long webp_most_frames() {
+int64_t webp_most_frames() {
     // The last frame count whose end, the time of the frame after it, is
     // still an int of milliseconds.
-    static const long most = [] {
-        long low = 0, high = LONG_MAX / 65536;  // high's end is past INT_MAX
+    static const int64_t most = [] {
+        int64_t low = 0, high = INT64_MAX / 65536;  // high's end is past INT_MAX
         while (low + 1 < high) {
-            const long middle = low + (high - low) / 2;
+            const int64_t middle = low + (high - low) / 2;
             (tick_frame_start_ms(middle) <= INT_MAX ? low : high) = middle;
         }
         return low;

@@ -21,11 +21,12 @@ using namespace quorvex;
 // tick n of the tick counter (1193182 / 65536 ticks a second) to the
 // nearest millisecond, so that the frames last 54 or 55 ms and the
 // animation never drifts from the demo's pace by more than half of one.
-long tick_frame_start_ms(long n);
+// 64 bits on every system: long is 32 on Windows.
+int64_t tick_frame_start_ms(int64_t n);
 
 // The frames a WebP animation can time: its timestamps are whole
 // milliseconds in an int, about 24.8 days of frames.
-long webp_most_frames();
+int64_t webp_most_frames();
 
 // libwebp keeps every encoded frame until the animation is put together
 // (its header gives the whole file's size), so the memory grows with the
