@@ -156,4 +156,6 @@ done
 echo "$build/$name.zip ($(du -k "$build/$name.zip" | cut -f1) KiB)"
 
 [ "$check" -eq 1 ] || exit 0
-tests/windows/under_wine.sh "$source" "$bin"
+# Bounded, so that wine stuck in some way cannot hold CI for good.
+timeout -k 10 900 tests/windows/under_wine.sh "$source" "$bin" ||
+  { status=$?; [ "$status" -ne 124 ] || echo "the checks under wine took more than 15 minutes"; exit "$status"; }
