@@ -147,6 +147,25 @@ bool output_file::open(const std::string& path, std::string& error) {
     return true;
 }
 
+bool output_file::open_in_place(const std::string& path, std::string& error) {
+    abandon();
+    path_ = path;
+    written_ = handed_ = writes_ = 0;
+    destination d;
+    if (path == "-" || !resolve(path, d) || d.kind == destination::stream) return open(path, error);
+    if (!may_write(d)) return failed(errno, error);
+    const HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                 CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return failed(errno_of(GetLastError()), error);
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd_ < 0) {
+        CloseHandle(h);
+        return failed(EMFILE, error);
+    }
+    stream_ = true;
+    return true;
+}
+
 bool output_file::open_new_in(int folder, const std::string& name, int, std::string& error) {
     abandon();
     path_ = name;
