@@ -45,8 +45,15 @@ mv "$out"/work/*.deb "$out"/work/*.ddeb "$out"/work/*.changes "$out"/work/*.buil
   "$out"/work/*.tar.* "$out"/ 2>/dev/null || true
 rm -rf "$out/work"
 
-# Every tag, info and overridden ones too, is shown; an error or a warning fails.
-lintian --info --display-info --show-overrides --fail-on error,warning "$out"/quorvex_"$version"_*.changes \
+# Every tag, info and overridden ones too, is shown; an error or a warning
+# fails. lintian is run as nobody where it can read the packages so: it
+# asks not to be run as root.
+changes=$(echo "$out"/quorvex_"$version"_*.changes)
+as_user=()
+if [ "$(id -u)" -eq 0 ] && setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups test -r "$changes" 2> /dev/null; then
+  as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME=/tmp)
+fi
+"${as_user[@]}" lintian --info --display-info --show-overrides --fail-on error,warning "$changes" \
   > "$out/lintian.log" 2>&1 && lint=0 || lint=$?
 cat "$out/lintian.log"
 ls -l "$out"/*.deb
