@@ -404,9 +404,12 @@ int main(int given_count, char** given) {
             return put_stdout(c.usage) ? 0 : 1;
         }
         if (!o.status) o = guarded(c.run, line);
-        if (!o.message.empty())
-            std::fprintf(stderr, "s3d %s: %s%s\n", c.name, o.message.c_str(),
-                         o.status == 2 ? (std::string(" (see s3d ") + c.name + " --help)").c_str() : "");
+        // The line whole, every control byte in it shown (shown()).
+        if (!o.message.empty()) {
+            const std::string text = std::string("s3d ") + c.name + ": " + shown(o.message) +
+                                     (o.status == 2 ? std::string(" (see s3d ") + c.name + " --help)" : "") + "\n";
+            std::fwrite(text.data(), 1, text.size(), stderr);
+        }
         return o.status;
     }
     std::fprintf(stderr, "s3d: unknown command \"%s\" (see s3d --help)\n", named(name).c_str());

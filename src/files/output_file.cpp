@@ -7,6 +7,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
@@ -179,14 +180,17 @@ bool take_mode(int fd, const struct stat* st) {
 }  // namespace
 
 int make_temporary(int folder, std::string& name, bool as_folder) {
-    static uint64_t state = uint64_t(getpid()) * 0x9e3779b97f4a7c15u ^ uint64_t(time(nullptr));
+    // Names drawn from a counter every thread steps, mixed with the clock.
+    static std::atomic<uint64_t> counter{uint64_t(getpid()) * 0x9e3779b97f4a7c15u ^ uint64_t(time(nullptr))};
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 1000; ++attempt) {
         timespec now{};
         clock_gettime(CLOCK_MONOTONIC, &now);
-        state = (state ^ uint64_t(now.tv_nsec)) * 6364136223846793005u + 1442695040888963407u;
+        uint64_t bits = counter.fetch_add(0x9e3779b97f4a7c15u) ^ uint64_t(now.tv_nsec);
+        bits = (bits ^ bits >> 31) * 0xbf58476d1ce4e5b9u;
+        bits ^= bits >> 29;
         name = ".qv";
-        for (uint64_t bits = state >> 16, n = 0; n < 6; ++n, bits /= 62) name += letters[bits % 62];
+        for (int n = 0; n < 6; ++n, bits /= 62) name += letters[bits % 62];
         if (as_folder) {
             if (mkdirat(folder, name.c_str(), 0700) == 0) {
                 const int fd = openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
