@@ -9,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <quorvex/error.h>
+#include <quorvex/files/bounded_read.h>
 #include <quorvex/files/files.h>
 #include "read_file.h"
 #include "temp_folder.h"
@@ -59,4 +60,32 @@ TEST(WriteFileAtomically, FailureSaysWhyInLastError) {
     EXPECT_FALSE(write_file_atomically(folder.path.string().c_str(), bytes, sizeof bytes));
     EXPECT_EQ(last_error().message, "cannot write file: Is a directory");
     EXPECT_TRUE(std::filesystem::is_empty(folder.path));
+}
+
+// Text from outside in a message line and in JSON: control characters
+// (C0, DEL, C1) and bytes that are not UTF-8 can neither end the line nor
+// reach a terminal; well-formed UTF-8 stays as it is; JSON is valid UTF-8
+// and keeps the bytes (\udcXX for a byte that is not UTF-8).
+TEST(OutsideText, ShownOnOneLineAndAsJson) {
+    const struct {
+        std::string text, shown, json;
+    } cases[] = {
+        {"plain name.s3d", "plain name.s3d", "\"plain name.s3d\""},
+        {"a\nb", "a\\x0Ab", "\"a\\u000ab\""},
+        {std::string("x\0y", 3), "x\\x00y", "\"x\\u0000y\""},
+        {"\x1b[2J", "\\x1B[2J", "\"\\u001b[2J\""},
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82",
+         "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
+        {"\xc2\x9b" "1m", "\\xC2\\x9B1m", "\"\\u009b1m\""},          // C1 CSI, as UTF-8
+        {"bad\xff\xfe", "bad\\xFF\\xFE", "\"bad\\udcff\\udcfe\""},   // not UTF-8 at all
+        {"\xc0\xaf", "\\xC0\\xAF", "\"\\udcc0\\udcaf\""},            // an overlong '/'
+        {"\xed\xa0\x80", "\\xED\\xA0\\x80", "\"\\udced\\udca0\\udc80\""},  // a surrogate
+        {"cut \xe2\x82", "cut \\xE2\\x82", "\"cut \\udce2\\udc82\""},
+        {"q\"b\\", "q\"b\\", "\"q\\\"b\\\\\""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(shown(c.text), c.shown) << c.shown;
+        EXPECT_EQ(shown(shown(c.text)), c.shown) << "shown text is shown unchanged";
+        EXPECT_EQ(json_string(c.text), c.json) << c.shown;
+    }
 }
