@@ -3,8 +3,10 @@
 # frames into a FIFO that a reader drains take no more than 10 % over the
 # peak of 1 000 frames, and every byte arrives. GIF frames are encoded as
 # they come: 2 000 of them stay within the same margin of 100. PNG frames
-# all wait, written, for the end of the run: 5 000 of them stay within
-# 1 MB of 500 (no memory is kept for a frame).
+# all wait, written, for the end of the run: 10 000 of them stay within
+# 2 MB of 500 (no memory is kept for a frame; a few hundred bytes a frame
+# would be 3 MB more). The peaks vary by up to a megabyte from run to run
+# with the encoder threads' timing.
 # usage: recording_memory.sh QUORVEX_RECORD DATA_FOLDER
 set -uo pipefail
 source "$(dirname "$0")/../support/common.sh"
@@ -33,7 +35,7 @@ peak() {
   tail -1 time.txt
 }
 
-for run in "raw 1000 20000 10%" "gif 100 2000 10%" "png 500 5000 1024"; do
+for run in "raw 1000 20000 10%" "gif 100 2000 10%" "png 500 10000 2048"; do
   read -r format short long margin <<< "$run"
   [ "$format" = png ] && rm -rf out && mkdir out
   small=$(peak "$short" "$format") && large=$(peak "$long" "$format") || { failures=$((failures + 1)); continue; }
