@@ -50,13 +50,13 @@ int main(int argc, char** argv) {
     }
     if (compare) {
         const std::vector<uint8_t> raw = read_all(argv[2]);
-        palettetype palette;
-        if (!palette.load(argv[3])) return fail(argv[3], "cannot read the palette");
+        palettetype colours;
+        if (!colours.load(argv[3])) return fail(argv[3], "cannot read the palette");
         uint8_t rgb[768];
         for (int i = 0; i < 256; ++i) {
-            rgb[i * 3] = level_8bit(palette.colour[i].red);
-            rgb[i * 3 + 1] = level_8bit(palette.colour[i].green);
-            rgb[i * 3 + 2] = level_8bit(palette.colour[i].blue);
+            rgb[i * 3] = level_8bit(colours.colour[i].red);
+            rgb[i * 3 + 1] = level_8bit(colours.colour[i].green);
+            rgb[i * 3 + 2] = level_8bit(colours.colour[i].blue);
         }
         const long raw_frames = long(raw.size() / adapter::frame_bytes);
         long n = 0;
