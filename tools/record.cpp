@@ -55,7 +55,8 @@ std::string usage() {
            "  --why X,Y     print every plate depth-tested at pixel (X, Y) of the last frame\n"
            "                (frame N), in order: ball (0 to 15, the demo's order), plate (its\n"
            "                place in the shape file), colour, depth, the depth it met, won\n"
-           "                or lost; with no format given nothing else is written\n"
+           "                or lost, after the frame's plates counted by their fate; with no\n"
+           "                format given nothing else is written\n"
            "  --json        with --why: one JSON object instead of the text\n";
 }
 

@@ -82,7 +82,8 @@ const char* const why_usage =
     "its plate number (its place in the file), the colour it was drawn in, its depth at\n"
     "the pixel, the depth it met there and whether it won (the nearer one wins; at equal\n"
     "depths the one drawn first keeps the pixel). The last plate that won gave the\n"
-    "pixel its colour. Ball is 0: the shape is the one ball.\n"
+    "pixel its colour. Ball is 0: the shape is the one ball. The plates are counted first\n"
+    "by what became of them: wrote pixels, won none, off screen, too few corners.\n"
     "  --json               one JSON object on standard output instead of the text\n"
     "  --position, --angles, --light, --shading-range: as for s3d render\n";
 

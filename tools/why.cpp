@@ -7,6 +7,15 @@
 namespace tools {
 
 namespace {
+// "1536 plates: 840 wrote pixels, 690 won none, 6 off screen, 0 too few corners".
+std::string fates_text(const frame_observer& seen) {
+    const auto counts = seen.fate_counts();
+    std::string text = std::to_string(seen.plates().size()) + " plates:";
+    for (int f = 0; f < plate_fate_count; ++f)
+        text += std::string(f ? "," : "") + " " + std::to_string(counts[size_t(f)]) + " " + fate_name(plate_fate(f));
+    return text;
+}
+
 uint16_t depth_at(const frame_planes& frame, int x, int y) {
     const int32_t p = pixel_at(x, y);
     return static_cast<uint16_t>(frame.high[p] << 8 | frame.low[p]);
@@ -19,6 +28,7 @@ std::string history_text(const frame_observer& seen, const frame_planes& frame, 
     std::string text = "pixel (" + std::to_string(x) + ", " + std::to_string(y) + ") in " + where + ": colour " +
                        std::to_string(frame.colour[pixel_at(x, y)]) + ", depth " +
                        (depth == 65535 ? std::string("65535 (nothing drawn)") : std::to_string(depth)) + "\n";
+    text += "the frame: " + fates_text(seen) + "\n";
     const auto& history = seen.history();
     if (history.empty()) return text + "no plate was tested there\n";
     text += "   #  ball  plate  colour  depth    met  result\n";
@@ -38,7 +48,11 @@ std::string history_json(const frame_observer& seen, const frame_planes& frame, 
     std::string json = "{\"x\": " + std::to_string(x) + ", \"y\": " + std::to_string(y);
     if (frame_number >= 0) json += ", \"frame\": " + std::to_string(frame_number);
     json += ", \"colour\": " + std::to_string(frame.colour[pixel_at(x, y)]) +
-            ", \"depth\": " + std::to_string(depth_at(frame, x, y)) + ", \"touches\": [";
+            ", \"depth\": " + std::to_string(depth_at(frame, x, y)) + ", \"plates\": {";
+    const auto counts = seen.fate_counts();
+    for (int f = 0; f < plate_fate_count; ++f)
+        json += std::string(f ? ", " : "") + "\"" + fate_word(plate_fate(f)) + "\": " + std::to_string(counts[size_t(f)]);
+    json += "}, \"touches\": [";
     const auto& history = seen.history();
     for (size_t n = 0; n < history.size(); ++n) {
         const pixel_touch& t = history[n];

@@ -1,6 +1,7 @@
 // A pixel's history, as a tool prints it: every plate that was depth-tested
 // at one pixel of an observed frame, in order, with the depth it brought,
-// the depth it met there and whether it won (render/observe.h).
+// the depth it met there and whether it won (render/observe.h); and how
+// many of the frame's plates met each fate.
 #pragma once
 #include <string>
 #include <quorvex/render/buffers.h>

@@ -48,8 +48,8 @@ size=$(python3 -c 'import struct, sys; print(*struct.unpack(">II", open(sys.argv
 
 # A pixel's history: the last plate that won gave the pixel its colour and
 # depth, each plate met the depth the one that won before it left.
-check_history() {  # JSON FILE, the pixel's colour in the frame (or "")
-  python3 - "$1" "$2" <<'PY'
+check_history() {  # JSON FILE, the pixel's colour in the frame (or ""), the plates drawn (or "")
+  python3 - "$1" "$2" "${3:-}" <<'PY'
 import json, sys
 h = json.load(open(sys.argv[1]))
 t = h["touches"]
@@ -63,6 +63,10 @@ for touch in t:
 assert stored == h["depth"] and colour == h["colour"], (stored, colour, h)
 if sys.argv[2]:
     assert h["colour"] == int(sys.argv[2]), (h["colour"], sys.argv[2])
+fates = h["plates"]
+assert fates["wrote"] >= 1 and fates["won-none"] >= 1, fates
+if sys.argv[3]:
+    assert sum(fates.values()) == int(sys.argv[3]), (fates, sys.argv[3])
 PY
 }
 x=165 y=118
@@ -73,7 +77,7 @@ check_history why.json "$colour" || fail "--why $x,$y: the history does not make
 grep -q "^pixel ($x, $y) in frame $frames of the demo: colour $colour" why.txt || fail "--why text: $(head -1 why.txt)"
 
 "$s3d" why SPHERE2.S3D 160 100 --angles 0.3 0.7 0.2 --position 160 100 100 --json > still.json || fail "s3d why"
-check_history still.json "" || fail "s3d why: the history does not add up"
+check_history still.json "" 76 || fail "s3d why: the history does not add up"  # the ball's 76 plates
 "$s3d" render SPHERE2.S3D -o depth.png --view depth || fail "s3d render --view"
 [ -s depth.png ] || fail "s3d render --view wrote nothing"
 
