@@ -1310,10 +1310,104 @@ async function share_mode(site, native, work, run3000) {
   }
 }
 
+// Looking inside, on a desktop and on a phone: a view chosen shows from the
+// next frame on (the depth view all greys), a click or tap on the picture
+// then asks for that pixel's history instead of adding a ball (the six
+// balls of the start are still all the plates counted), and the history
+// agrees with itself; "Look inside…" again gives the picture back. On the
+// phone the demo keeps its pace with the dearest view on.
+async function inside_mode(site, shot) {
+  const server = await serve(site);
+  const grey = (p) => { for (let i = 0; i < p.length; i += 4) if (p[i] !== p[i + 1] || p[i + 1] !== p[i + 2]) return false; return true; };
+  // A pixel well inside a ball, so that the ball still covers it in the
+  // frame after the click (whose history it is): in page coordinates too.
+  const a_lit_pixel = async (page) => {
+    const p = await canvas_pixels(page), box = await page.locator('#canvas').boundingBox();
+    const on = (x, y) => x >= 0 && x < 320 && y >= 0 && y < 200 &&
+      (p[(y * 320 + x) * 4] | p[(y * 320 + x) * 4 + 1] | p[(y * 320 + x) * 4 + 2]) !== 0;
+    const r = 12;
+    for (let y = r; y < 200 - r; y += 2)
+      for (let x = r; x < 320 - r; x += 2)
+        if ([[0, 0], [r, 0], [-r, 0], [0, r], [0, -r], [r, r], [-r, -r], [r, -r], [-r, r]].every(([dx, dy]) => on(x + dx, y + dy)))
+          return { x, y, at: [box.x + (x + 0.5) * box.width / 320, box.y + (y + 0.5) * box.height / 200] };
+    return null;
+  };
+  // Clicks (taps) a lit pixel until the frame after it still has a ball
+  // there (balls fall fast), then checks the history shown.
+  const click_and_check = async (page, where, click) => {
+    let pixel = null, h = null;
+    for (let attempt = 0; attempt < 8 && !(h && h.touches.length); ++attempt) {
+      pixel = await a_lit_pixel(page);
+      if (!pixel) { await page.waitForTimeout(200); continue; }
+      await page.evaluate(() => { window.quorvex.history = null; });
+      await click(pixel.at);
+      h = await page.waitForFunction(() => window.quorvex.history, null, { timeout: 5000 })
+        .then((handle) => handle.jsonValue()).catch(() => null);
+      if (!h) return fail(`${where}: no history after a click on the picture`);
+    }
+    if (!h || !h.touches.length) return fail(`${where}: eight clicks on balls, and no history with a plate in it`);
+    if (h.x !== pixel.x || h.y !== pixel.y) fail(`${where}: the history of (${h.x}, ${h.y}), clicked at (${pixel.x}, ${pixel.y})`);
+    let stored = 65535, colour = null;
+    for (const t of h.touches) {
+      if (t.met !== stored || t.won !== (t.met > t.depth)) fail(`${where}: a touch that does not follow: ${JSON.stringify(t)}`);
+      if (t.won) { stored = t.depth; colour = t.colour; }
+    }
+    if (!h.touches.length || stored !== h.depth || colour !== h.colour) fail(`${where}: the history does not make the pixel: ${JSON.stringify(h)}`);
+    const plates = h.plates.wrote + h.plates['won-none'] + h.plates['off-screen'] + h.plates['too-few-corners'];
+    if (plates !== 6 * 96) fail(`${where}: ${plates} plates drawn, not the six balls' 576: the click was a press`);
+    const shown = await page.locator('#history').innerText();
+    if (!shown.startsWith(`pixel (${pixel.x}, ${pixel.y}) in frame `) || !/won/.test(shown)) fail(`${where}: the panel says "${shown}"`);
+    console.log(`${where}: pixel (${h.x}, ${h.y}) of frame ${h.frame}, ${h.touches.length} plates tested there, ${plates} drawn`);
+  };
+  try {
+    {
+      const { context, close } = await browser();
+      try {
+        const { page, console_lines } = await open(context, server.url);
+        await running(page, 20).catch(() => fail(`the demo is not running\n${console_lines.join('\n')}`));
+        await page.selectOption('#look', 'depth');
+        await page.waitForTimeout(300);
+        const depth = await canvas_pixels(page);
+        if (!grey(depth) || (await lit(page)) < 1000) fail('desktop: the depth view is not greys over lit pixels');
+        if (!/history of that pixel/.test(await note_text(page))) fail(`desktop: looking, the line says "${await note_text(page)}"`);
+        await page.selectOption('#look', 'plates');
+        await page.waitForTimeout(300);
+        await click_and_check(page, 'desktop', (at) => page.mouse.click(...at));
+        await page.selectOption('#look', 'off');
+        await page.waitForTimeout(300);
+        if (grey(await canvas_pixels(page))) fail('desktop: "Look inside…" again leaves a grey picture');
+        if (await page.locator('#history').isVisible()) fail('desktop: the history stays over the picture');
+        if (await state(page) !== 'running') fail('desktop: looking inside ended the demo');
+      } finally { await close(); }
+    }
+    {
+      const { context, close } = await browser(phone);
+      try {
+        const { page, console_lines } = await open(context, server.url);
+        await running(page, 20).catch(() => fail(`the demo is not running on the phone\n${console_lines.join('\n')}`));
+        await page.selectOption('#look', 'plates');
+        const before = await page.evaluate(() => window.quorvex.frames_seen);
+        await page.waitForTimeout(3000);
+        const seen = await page.evaluate(() => window.quorvex.frames_seen) - before;
+        const costs = await page.evaluate(() => window.quorvex.costs.slice(-3));
+        console.log(`phone, plates view: ${seen} frames in 3 s (a tick is 1/18.2 s: 54.6), work per frame ` +
+                    costs.map((c) => c.toFixed(2)).join(' ') + ' ms');
+        if (seen < 46) fail(`phone, plates view: ${seen} frames in 3 s, short of the demo's pace`);
+        const screen = touch_screen(context, page);
+        await click_and_check(page, 'phone', (at) => screen.tap([at]));
+        await page.screenshot({ path: shot });
+        console.log(`phone screenshot: ${shot}`);
+      } finally { await close(); }
+    }
+  } finally {
+    await server.close();
+  }
+}
+
 try {
   const modes = { frames: frames_mode, page: page_mode, keys: keys_mode, touch: touch_mode, layout: layout_mode,
-                  faults: faults_mode, offline: offline_mode, serve: serve_mode, share: share_mode };
-  if (!modes[mode]) fail('usage: browser_test.mjs frames|page|keys|touch|layout|faults|offline|serve|share ...');
+                  faults: faults_mode, offline: offline_mode, serve: serve_mode, share: share_mode, inside: inside_mode };
+  if (!modes[mode]) fail('usage: browser_test.mjs frames|page|keys|touch|layout|faults|offline|serve|share|inside ...');
   else await modes[mode](...args);
 } catch (e) {
   fail(e.stack || String(e));

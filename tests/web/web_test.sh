@@ -15,6 +15,7 @@
 #   offline  installable; runs with no network after a visit; a new build replaces it
 #   serve    the server's compressed copies and headers
 #   share    a run shared as a link replays the recorder's frames of its script
+#   inside   the "Look inside" control: views, a clicked or tapped pixel's history, the pace
 # Exits 77 (skipped) when the web toolchain is not installed.
 set -euo pipefail
 case=$1 source=$(realpath "$2") native=$(realpath "$3")
@@ -80,6 +81,10 @@ case $case in
     site "$work/site"
     $driver touch "$work/site" "$native/web-phone.png"
     echo "screenshot: $native/web-phone.png"
+    ;;
+  inside)
+    site "$work/site"
+    $driver inside "$work/site" "$native/web-inside-phone.png"
     ;;
   layout)
     site "$work/site"
