@@ -1,7 +1,7 @@
 // The web edition's entry point: the page calls quorvex_web_run for each
 // run of the demo (there is no main; the page starts runs again), and may
 // look inside it between frames: a view in place of the lit picture, and
-// the history of a pixel it clicked.
+// the history of any pixel of the frame on the screen.
 #include <emscripten.h>
 
 #include <string>
@@ -11,55 +11,54 @@
 #include "why.h"
 
 namespace {
-// Made once, on the first run: frames are observed only while a view is
-// shown or a pixel's history is wanted.
+// Made once, on the first run. While the page looks inside, every frame is
+// observed with every pixel's history kept, so that a click can be answered
+// from the frame it was made on.
 app::inside_look& look() {
     static app::inside_look* it = [] {
         auto* made = new app::inside_look;
-        made->observe_frame = [made](long) { return made->showing_view || made->observer.watching(); };
+        made->observe_frame = [made](long) { return made->observer.watching_all(); };
         return made;
     }();
     return *it;
 }
-std::string history;  // the last pixel's history as JSON, once its frame is drawn
+std::string history;  // the last answer, as JSON
 }  // namespace
 
 extern "C" EMSCRIPTEN_KEEPALIVE int quorvex_web_run(const char* script, int frames) {
     if (!web::start_run(script, frames)) return 2;
     app::looking = &look();
-    look().frame_seen = [](long frame) {
-        app::inside_look& l = look();
-        if (!l.observer.watching()) return;
-        const quorvex::frame_planes planes{l.lit.data(), l.high.data(), l.low.data()};
-        int x = 0, y = 0;
-        l.observer.watched(x, y);
-        history = tools::history_json(l.observer, planes, x, y, frame + 1);
-        l.observer.unwatch();
-    };
+    look().last_observed = -1;
+    look().frames = 0;
     return app::quorvex_main();
 }
 
-// Shows the view of that name from the next frame on, or the lit picture
-// for "" or "lit"; 0 (nothing changed) for a name that is no view.
+// Looks inside from the next frame on: "lit" keeps the lit picture, another
+// view's name shows that view in its place; "off" (or "") stops looking.
+// 0, with nothing changed, for a name that is neither.
 extern "C" EMSCRIPTEN_KEEPALIVE int quorvex_web_view(const char* name) {
     const std::string wanted = name ? name : "";
+    app::inside_look& l = look();
     quorvex::view_kind kind{};
-    if (wanted.empty() || wanted == "lit") {
-        look().showing_view = false;
+    if (wanted.empty() || wanted == "off" || wanted == "lit") {
+        l.showing_view = false;
+        l.observer.watch_all(wanted == "lit");
         return 1;
     }
     if (!quorvex::view_from_name(wanted, kind)) return 0;
-    look().view = kind;
-    look().showing_view = true;
+    l.view = kind;
+    l.showing_view = true;
+    l.observer.watch_all(true);
     return 1;
 }
 
-// Asks for the history of pixel (x, y) in the next frame drawn;
-// quorvex_web_history gives it once that frame is drawn.
-extern "C" EMSCRIPTEN_KEEPALIVE void quorvex_web_why(int x, int y) {
+// The history of pixel (x, y) in the frame on the screen, as one JSON
+// object; "" while no frame of this run has been looked inside yet.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* quorvex_web_why(int x, int y) {
+    app::inside_look& l = look();
     history.clear();
-    look().observer.watch(x, y);
+    if (l.last_observed < 0 || l.last_observed != l.frames - 1) return history.c_str();
+    const quorvex::frame_planes planes{l.lit.data(), l.high.data(), l.low.data()};
+    history = tools::history_json(l.observer, planes, x, y, l.last_observed + 1);
+    return history.c_str();
 }
-
-// The asked pixel's history as one JSON object, or "" until its frame is drawn.
-extern "C" EMSCRIPTEN_KEEPALIVE const char* quorvex_web_history() { return history.c_str(); }

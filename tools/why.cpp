@@ -29,7 +29,7 @@ std::string history_text(const frame_observer& seen, const frame_planes& frame, 
                        std::to_string(frame.colour[pixel_at(x, y)]) + ", depth " +
                        (depth == 65535 ? std::string("65535 (nothing drawn)") : std::to_string(depth)) + "\n";
     text += "the frame: " + fates_text(seen) + "\n";
-    const auto& history = seen.history();
+    const std::vector<pixel_touch> history = seen.history_at(x, y);
     if (history.empty()) return text + "no plate was tested there\n";
     text += "   #  ball  plate  colour  depth    met  result\n";
     char line[160];
@@ -53,7 +53,7 @@ std::string history_json(const frame_observer& seen, const frame_planes& frame, 
     for (int f = 0; f < plate_fate_count; ++f)
         json += std::string(f ? ", " : "") + "\"" + fate_word(plate_fate(f)) + "\": " + std::to_string(counts[size_t(f)]);
     json += "}, \"touches\": [";
-    const auto& history = seen.history();
+    const std::vector<pixel_touch> history = seen.history_at(x, y);
     for (size_t n = 0; n < history.size(); ++n) {
         const pixel_touch& t = history[n];
         const observed_plate& p = seen.plates()[t.plate];

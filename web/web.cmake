@@ -25,7 +25,7 @@ set(web_library ${PROJECT_SOURCE_DIR}/platform/web/web_library.js)
 target_link_options(quorvex-web PRIVATE
   -sENVIRONMENT=web -sASYNCIFY -sASYNCIFY_IGNORE_INDIRECT=1 -sFORCE_FILESYSTEM=1 -sINITIAL_MEMORY=16MB
   -sMALLOC=emmalloc  # the small allocator: the demo allocates only at start
-  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_input,_quorvex_web_script,_quorvex_web_replay_left,_quorvex_web_frame_cost,_quorvex_web_heap_in_use,_quorvex_web_view,_quorvex_web_why,_quorvex_web_history -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
+  -sEXPORTED_FUNCTIONS=_quorvex_web_run,_quorvex_web_input,_quorvex_web_script,_quorvex_web_replay_left,_quorvex_web_frame_cost,_quorvex_web_heap_in_use,_quorvex_web_view,_quorvex_web_why -sEXPORTED_RUNTIME_METHODS=ccall,UTF8ToString
   --js-library ${web_library})
 set_property(TARGET quorvex-web APPEND PROPERTY LINK_DEPENDS ${web_library})
 

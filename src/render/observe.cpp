@@ -35,6 +35,7 @@ void frame_observer::clear() {
     plates_.clear();
     corners_.clear();
     history_.clear();
+    every_.clear();
     ball_ = -1;
     loose_ = 0;
     next_number_ = -1;
@@ -75,6 +76,16 @@ void frame_observer::numbers_of(const shapetype& shape,
 
 void frame_observer::watch(int x, int y) {
     watched_ = x >= 0 && x < width && y >= 0 && y < height ? y * width + x : -1;
+}
+
+std::vector<pixel_touch> frame_observer::history_at(int x, int y) const {
+    if (x < 0 || x >= width || y < 0 || y >= height) return {};
+    const int32_t p = y * width + x;
+    if (p == watched_) return history_;
+    std::vector<pixel_touch> found;
+    for (const auto& [pixel, touch] : every_)
+        if (pixel == p) found.push_back(touch);
+    return found;
 }
 
 std::array<int32_t, plate_fate_count> frame_observer::fate_counts() const {

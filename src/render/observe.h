@@ -115,12 +115,21 @@ class frame_observer {
         return true;
     }
 
+    // Keeps the history of every pixel as well (one entry per depth test,
+    // about 100 000 for a frame of sixteen balls), so that any pixel's can be
+    // asked for after the frame is drawn.
+    void watch_all(bool all) { all_ = all; }
+    bool watching_all() const { return all_; }
+
     void after_each_plate(plate_done call) { after_plate_ = std::move(call); }
 
     // What was seen since clear().
     const std::vector<observed_plate>& plates() const { return plates_; }
     const std::vector<pointtype<int16_t>>& corners() const { return corners_; }
     const std::vector<pixel_touch>& history() const { return history_; }
+    // Pixel (x, y)'s history: the watched pixel's, or with watch_all any
+    // pixel's; empty for another pixel.
+    std::vector<pixel_touch> history_at(int x, int y) const;
     // Depth tests at pixel (x, y), up to 255 (more count as 255).
     uint8_t tests_at(int x, int y) const { return tests_[size_t(y * width + x)]; }
     // The plate that last wrote pixel (x, y): an index into plates(), or -1.
@@ -151,7 +160,9 @@ class frame_observer {
             ++plate.written;
             writer_[p] = static_cast<int32_t>(plates_.size() - 1);
         }
-        if (int32_t(p) == watched_) history_.push_back({uint32_t(plates_.size() - 1), depth, met, won});
+        const pixel_touch touch{uint32_t(plates_.size() - 1), depth, met, won};
+        if (int32_t(p) == watched_) history_.push_back(touch);
+        if (all_) every_.emplace_back(int32_t(p), touch);
     }
 
   private:
@@ -161,6 +172,7 @@ class frame_observer {
     std::vector<observed_plate> plates_;
     std::vector<pointtype<int16_t>> corners_;
     std::vector<pixel_touch> history_;
+    std::vector<std::pair<int32_t, pixel_touch>> every_;  // with watch_all: each test and its pixel
     // Numbered pointer arrays, sorted by address.
     std::vector<std::pair<pointtype<float>**, int32_t>> numbers_;
     plate_done after_plate_;
@@ -169,6 +181,7 @@ class frame_observer {
     int32_t loose_ = 0;        // polygons, spans and lines drawn on their own since set_ball
     int32_t next_number_ = -1;
     bool open_ = false;
+    bool all_ = false;
 };
 
 // The calling thread's observer; null on every new thread (nothing observed).

@@ -1319,18 +1319,23 @@ async function share_mode(site, native, work, run3000) {
 async function inside_mode(site, shot) {
   const server = await serve(site);
   const grey = (p) => { for (let i = 0; i < p.length; i += 4) if (p[i] !== p[i + 1] || p[i + 1] !== p[i + 2]) return false; return true; };
-  // A pixel well inside a ball, so that the ball still covers it in the
-  // frame after the click (whose history it is): in page coordinates too.
+  // The pixel deepest inside a ball (the most lit pixels round it), so that
+  // the ball still covers it when the click lands a frame or two later (the
+  // balls fall fast): in page coordinates too.
   const a_lit_pixel = async (page) => {
     const p = await canvas_pixels(page), box = await page.locator('#canvas').boundingBox();
     const on = (x, y) => x >= 0 && x < 320 && y >= 0 && y < 200 &&
       (p[(y * 320 + x) * 4] | p[(y * 320 + x) * 4 + 1] | p[(y * 320 + x) * 4 + 2]) !== 0;
-    const r = 12;
-    for (let y = r; y < 200 - r; y += 2)
-      for (let x = r; x < 320 - r; x += 2)
-        if ([[0, 0], [r, 0], [-r, 0], [0, r], [0, -r], [r, r], [-r, -r], [r, -r], [-r, r]].every(([dx, dy]) => on(x + dx, y + dy)))
-          return { x, y, at: [box.x + (x + 0.5) * box.width / 320, box.y + (y + 0.5) * box.height / 200] };
-    return null;
+    const ways = [[1, 0], [-1, 0], [0, 1], [0, -1], [1, 1], [-1, -1], [1, -1], [-1, 1]];
+    let best = null, depth = 0;
+    for (let y = 0; y < 200; y += 2)
+      for (let x = 0; x < 320; x += 2) {
+        let r = 0;
+        while (r < 40 && ways.every(([dx, dy]) => on(x + dx * (r + 1), y + dy * (r + 1)))) ++r;
+        if (on(x, y) && r > depth) { depth = r; best = { x, y }; }
+      }
+    if (!best || depth < 6) return null;
+    return { ...best, at: [box.x + (best.x + 0.5) * box.width / 320, box.y + (best.y + 0.5) * box.height / 200] };
   };
   // Clicks (taps) a lit pixel until the frame after it still has a ball
   // there (balls fall fast), then checks the history shown.
