@@ -14,6 +14,7 @@
 #include <quorvex/files/output_file.h>
 
 #include <quorvex/machine/tick_clock.h>
+#include "platform/real_clock.h"
 #include "platform/settings.h"
 #include "platform/sdl/sdl_parts.h"
 #include "platform/sdl/x11_window.h"
@@ -97,7 +98,7 @@ void trace_tick(uint64_t t, uint64_t now) {
     if (!trace.on) return;
     if (!trace.have_tick || t != trace.tick) {
         if (trace.have_tick) {
-            const uint64_t cpu = cpu_ns();
+            const uint64_t cpu = real_clock::cpu_ns();
             if (trace.have_frame && trace.present_end >= trace.start)
                 put("%llu %llu %llu %llu %llu %llu %llu %llu %llu\n",
                              static_cast<unsigned long long>(trace.tick),
@@ -110,7 +111,7 @@ void trace_tick(uint64_t t, uint64_t now) {
                              static_cast<unsigned long long>((cpu - trace.cpu_present_end) / 1000),
                              static_cast<unsigned long long>((trace.own_end - trace.own_start) / 1000));
             // The frame was due when the tick after the previous one began.
-            trace.due = tick_clock::tick_start(trace.tick + 1, ns_per_s);
+            trace.due = tick_clock::tick_start(trace.tick + 1, real_clock::ns_per_s);
             trace.start = now;
             trace.cpu_start = cpu;
             trace.have_frame = true;
@@ -122,22 +123,22 @@ void trace_tick(uint64_t t, uint64_t now) {
 
 void trace_present_begins() {
     if (!trace.on) return;
-    trace.present_start = elapsed_ns();
-    trace.cpu_present_start = cpu_ns();
+    trace.present_start = real_clock::elapsed_ns();
+    trace.cpu_present_start = real_clock::cpu_ns();
 }
 
 void trace_own_part_begins() {
-    if (trace.on) trace.own_start = trace.own_end = elapsed_ns();
+    if (trace.on) trace.own_start = trace.own_end = real_clock::elapsed_ns();
 }
 
 void own_part_done() {
-    if (trace.on) trace.own_end = elapsed_ns();
+    if (trace.on) trace.own_end = real_clock::elapsed_ns();
 }
 
 void trace_present_ends() {
     if (!trace.on) return;
-    trace.present_end = elapsed_ns();
-    trace.cpu_present_end = cpu_ns();
+    trace.present_end = real_clock::elapsed_ns();
+    trace.cpu_present_end = real_clock::cpu_ns();
 }
 
 }  // namespace platform::sdl

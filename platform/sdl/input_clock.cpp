@@ -1,15 +1,12 @@
 // Input, signals and the clock of the SDL backend: SDL's events into the
 // input latch, the system's requests to end (platform/close_signal.h) as
-// close requests, and the 18.2 Hz tick clock from the steady clock.
-#include <time.h>
-
-#include <chrono>
+// close requests, and the 18.2 Hz tick clock (platform/real_clock.h).
 #include <cstdint>
-#include <thread>
 
 #include <quorvex/machine/tick_clock.h>
 #include "platform/close_signal.h"
 #include "platform/platform.h"
+#include "platform/real_clock.h"
 #include "platform/sdl/sdl_parts.h"
 #include "platform/sdl/x11_window.h"
 
@@ -30,12 +27,6 @@ uint8_t button_bit(uint8_t sdl_button) {
         case SDL_BUTTON_MIDDLE: return 4;
         default: return 0;
     }
-}
-
-// Fixed origin of the tick clock: the first time anyone asks.
-std::chrono::steady_clock::time_point clock_origin() {
-    static const auto origin = std::chrono::steady_clock::now();
-    return origin;
 }
 
 }  // namespace
@@ -89,18 +80,6 @@ void pump_events() {
     if (close_requested) input.key(close_key);
 }
 
-uint64_t elapsed_ns() {
-    const auto origin = clock_origin();  // fixed before reading the clock, so never negative
-    const auto d = std::chrono::steady_clock::now() - origin;
-    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(d).count());
-}
-
-uint64_t cpu_ns() {
-    timespec ts{};
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
-    return static_cast<uint64_t>(ts.tv_sec) * ns_per_s + static_cast<uint64_t>(ts.tv_nsec);
-}
-
 }  // namespace platform::sdl
 
 namespace platform {
@@ -129,16 +108,15 @@ bool key_waiting() {
 int take_key() { return input.take_key(); }
 
 uint16_t ticks() {
-    const uint64_t now = sdl::elapsed_ns();
-    const uint64_t t = tick_clock::ticks_at(now, sdl::ns_per_s);
+    const uint64_t now = real_clock::elapsed_ns();
+    const uint64_t t = tick_clock::ticks_at(now, real_clock::ns_per_s);
     sdl::trace_tick(t, now);
     return tick_clock::counter(t);
 }
 
 void wait_for_tick() {
     sdl::pump_events();
-    const uint64_t next = tick_clock::tick_start(tick_clock::ticks_at(sdl::elapsed_ns(), sdl::ns_per_s) + 1, sdl::ns_per_s);
-    std::this_thread::sleep_until(sdl::clock_origin() + std::chrono::nanoseconds(next));
+    real_clock::sleep_until_next_tick();
 }
 
 }  // namespace platform

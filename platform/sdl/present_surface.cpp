@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/picture_place.h"
 #include "platform/sdl/sdl_parts.h"
 #include "platform/sdl/stream_copy.h"
 #include "platform/sdl/x11_window.h"
@@ -67,14 +68,8 @@ void lay_out(SDL_Surface* s) {
     shown.top = place.y;
     // Each window pixel shows the frame pixel under its centre.
     shown.row.resize(static_cast<size_t>(shown.w));
-    for (int c = 0, x = 0; c <= adapter::width; ++c) {
-        while (x < shown.w && nearest_source(x, shown.w, adapter::width) < c) ++x;
-        shown.first_column[c] = x;
-    }
-    for (int r = 0, y = 0; r <= adapter::height; ++r) {
-        while (y < shown.h && nearest_source(y, shown.h, adapter::height) < r) ++y;
-        shown.first_row[r] = y;
-    }
+    scaler_map(shown.w, adapter::width, shown.first_column);
+    scaler_map(shown.h, adapter::height, shown.first_row);
     shown.column_width = shown.first_column[1];
     for (int c = 0; c < adapter::width; ++c)
         if (shown.first_column[c + 1] - shown.first_column[c] != shown.column_width) shown.column_width = 0;

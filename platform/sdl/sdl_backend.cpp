@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/close_signal.h"
+#include "platform/picture_place.h"
 #include "platform/platform.h"
 #include "platform/settings.h"
 #include "platform/sdl/sdl_parts.h"
@@ -27,10 +28,8 @@ bool picture_placed = false;
 bool picture_valid = false;
 
 SDL_Rect letterbox(int area_w, int area_h) {
-    const double scale = std::min(double(area_w) / picture_width, double(area_h) / picture_height);
-    const int w = std::clamp(static_cast<int>(picture_width * scale), 1, area_w);
-    const int h = std::clamp(static_cast<int>(picture_height * scale), 1, area_h);
-    return {(area_w - w) / 2, (area_h - h) / 2, w, h};
+    const picture_place p = platform::letterbox(area_w, area_h, picture_width, picture_height);
+    return {p.x, p.y, p.w, p.h};
 }
 
 void colour_lookup(const SDL_PixelFormat* format, uint32_t lut[256]) {

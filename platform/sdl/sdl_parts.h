@@ -28,7 +28,8 @@ extern std::string last_error;
 extern bool picture_placed;
 extern bool picture_valid;
 
-// The largest picture of the right shape in an area, centred.
+// The largest picture of the right shape in an area, centred
+// (platform/picture_place.h).
 SDL_Rect letterbox(int area_w, int area_h);
 // Colour-table entry of every palette index, as pixels of the given format.
 void colour_lookup(const SDL_PixelFormat* format, uint32_t lut[256]);
@@ -67,9 +68,5 @@ extern input_latch input;
 // Takes SDL's events into the input latch and the window's state.
 void pump_events();
 void set_relative_mouse(bool on);
-constexpr uint64_t ns_per_s = 1000000000;
-// Wall time since the clock's origin, and the process's processor time (ns).
-uint64_t elapsed_ns();
-uint64_t cpu_ns();
 
 }  // namespace platform::sdl

@@ -9,6 +9,8 @@
 
 #include "environment.h"
 #include "platform/input_latch.h"
+#include <quorvex/machine/picture.h>
+#include "platform/picture_place.h"
 #include "platform/sdl/stream_copy.h"
 #include "platform/settings.h"
 #include "platform/whole_number.h"
@@ -181,3 +183,39 @@ TEST(StreamCopy, BothCopiesWriteExactlyThePixelsAsked) {
 }
 
 }  // namespace
+
+// The picture's place: the largest 4:3 (or 8:5) picture in the area,
+// centred, never smaller than a pixel; and which window pixels show each
+// frame pixel, every window pixel given to exactly one.
+TEST(PicturePlace, LetterboxAndScalerMaps) {
+    using platform::letterbox;
+    const struct {
+        int area_w, area_h, picture_w, picture_h, x, y, w, h;
+    } boxes[] = {
+        {1280, 960, 320, 240, 0, 0, 1280, 960},  {1920, 1080, 320, 240, 240, 0, 1440, 1080},
+        {640, 1000, 320, 240, 0, 260, 640, 480}, {1280, 960, 320, 200, 0, 80, 1280, 800},
+        {1, 1, 320, 240, 0, 0, 1, 1},            {1000, 1, 320, 240, 499, 0, 1, 1},
+    };
+    for (const auto& b : boxes) {
+        const platform::picture_place p = letterbox(b.area_w, b.area_h, b.picture_w, b.picture_h);
+        EXPECT_EQ(p.x, b.x) << b.area_w << "x" << b.area_h;
+        EXPECT_EQ(p.y, b.y) << b.area_w << "x" << b.area_h;
+        EXPECT_EQ(p.w, b.w) << b.area_w << "x" << b.area_h;
+        EXPECT_EQ(p.h, b.h) << b.area_w << "x" << b.area_h;
+    }
+    for (const int out : {320, 1280, 1000, 479, 7}) {
+        std::vector<int> first(321);
+        platform::scaler_map(out, 320, first.data());
+        EXPECT_EQ(first[0], 0) << out;
+        EXPECT_EQ(first[320], out) << out;
+        for (int i = 0; i < 320; ++i) {
+            ASSERT_LE(first[size_t(i)], first[size_t(i) + 1]) << out << ", pixel " << i;
+            // The window pixels of source pixel i are those whose centre lies on it.
+            for (int o = first[size_t(i)]; o < first[size_t(i) + 1]; ++o)
+                ASSERT_EQ(quorvex::nearest_source(o, out, 320), i) << out << ", window pixel " << o;
+        }
+        if (out == 1280) {
+            for (int i = 0; i <= 320; ++i) ASSERT_EQ(first[size_t(i)], 4 * i);
+        }
+    }
+}
