@@ -17,6 +17,19 @@ source "$(dirname "$0")/../../scripts/xvfb.sh"
 absolute src="$1" bin="$2"
 trap 'kill $(jobs -p) 2> /dev/null; stop_xvfb; rm -rf "$work"' EXIT
 
+# ended PID SECONDS: true once the background process PID has ended (and
+# is reaped) within SECONDS; else it is killed and false. Its status is
+# then in $ended_status.
+ended() {
+  local until=$((SECONDS + $2)) state
+  while state=$(awk '{print $3}' "/proc/$1/stat" 2> /dev/null) && [ -n "$state" ] && [ "$state" != Z ]; do
+    [ "$SECONDS" -lt "$until" ] || { kill -KILL "$1" 2> /dev/null; wait "$1" 2> /dev/null; return 1; }
+    sleep 0.1
+  done
+  wait "$1"
+  ended_status=$?
+}
+
 # Each program under wine. Its standard error says where it went wrong.
 record() { wine "$bin/quorvex-record.exe" "$@"; }
 s3d() { wine "$bin/s3d.exe" "$@"; }
@@ -92,9 +105,11 @@ recorder=$!
 for _ in $(seq 1 600); do [ -n "$(find . -name '.qv*' -size +1M)" ] && break; sleep 0.05; done
 [ -n "$(find . -name '.qv*')" ] || fail "no temporary seen while recording"
 kill -INT "$recorder"
-wait "$recorder"
-status=$?
-[ "$status" -eq 58 ] || fail "Ctrl-C: status $status, expected 58 (STATUS_CONTROL_C_EXIT)"
+if ended "$recorder" 60; then
+  [ "$ended_status" -eq 58 ] || fail "Ctrl-C: status $ended_status, expected 58 (STATUS_CONTROL_C_EXIT)"
+else
+  fail "Ctrl-C did not end the recording within a minute"
+fi
 [ "$(cat long.raw)" = old ] || fail "Ctrl-C: the old file changed"
 no_temporaries "after Ctrl-C"
 
@@ -110,7 +125,7 @@ wine "$bin/quorvex-record.exe" --frames 2000000 --png frames 2> err &
 recorder=$!
 for _ in $(seq 1 600); do [ -n "$(find frames -path '*/.qv*/frame*')" ] && break; sleep 0.05; done
 kill -INT "$recorder"
-wait "$recorder"
+ended "$recorder" 60 || fail "Ctrl-C did not end the --png recording within a minute"
 [ "$(cat frames/frame00000.png)" = old ] || fail "--png stopped by Ctrl-C: a frame changed"
 no_temporaries "after --png stopped by Ctrl-C"
 record --frames 5 --webp anim.webp 2> err && [ "$(head -c 4 anim.webp)" = RIFF ] || fail "--webp: $(cat err)"
@@ -151,13 +166,10 @@ else
     [ "$colours" -ge 16 ] && [ "$lit" -ge 20000 ] || fail "the picture shows no lit balls"
     xdotool windowfocus --sync "$window" 2> /dev/null || xdotool windowfocus "$window"
     xdotool key space
-    for _ in $(seq 1 300); do kill -0 "$demo" 2> /dev/null || break; sleep 0.1; done
-    if kill -0 "$demo" 2> /dev/null; then
-      fail "the demo did not end on a key"
+    if ended "$demo" 30; then
+      [ "$ended_status" -eq 0 ] || fail "the demo ended with status $ended_status: $(cat "$work/demo.err")"
     else
-      wait "$demo"
-      status=$?
-      [ "$status" -eq 0 ] || fail "the demo ended with status $status: $(cat "$work/demo.err")"
+      fail "the demo did not end on a key"
     fi
   fi
   stop_xvfb
