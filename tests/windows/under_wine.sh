@@ -8,8 +8,8 @@
 #   spelling, names with \ and beyond ASCII, a read-only file refused,
 #   Ctrl-C leaving no temporary and the old file as it was, --png all or
 #   nothing, --webp, the data found beside the programs); and the window demo on a private Xvfb screen
-#   (lit balls in its picture, a key ends it; the screenshot is kept as
-#   BUILD_DIR/windows-demo.png).
+#   (lit balls in its picture, a key ends it, so does Ctrl-C; the
+#   screenshot is kept as BUILD_DIR/windows-demo.png).
 # usage: under_wine.sh SOURCE_DIR BUILD_DIR
 set -uo pipefail
 source "$(dirname "$0")/../support/common.sh"
@@ -171,6 +171,21 @@ else
     else
       fail "the demo did not end on a key"
     fi
+  fi
+  # Ctrl-C (a console event under wine) is a close request: the demo ends
+  # by itself, with status 0.
+  (cd "$bin" && exec wine ./quorvex.exe > "$work/demo.out" 2> "$work/demo.err") &
+  demo=$!
+  for _ in $(seq 1 600); do
+    xdotool search --onlyvisible --name '^quorvex$' > /dev/null 2>&1 || ! kill -0 "$demo" 2> /dev/null && break
+    sleep 0.1
+  done
+  sleep 1
+  kill -INT "$demo"
+  if ended "$demo" 30; then
+    [ "$ended_status" -eq 0 ] || fail "the demo ended on Ctrl-C with status $ended_status: $(cat "$work/demo.err")"
+  else
+    fail "the demo did not end on Ctrl-C"
   fi
   stop_xvfb
 fi
