@@ -3,10 +3,12 @@
 # frames into a FIFO that a reader drains take no more than 10 % over the
 # peak of 1 000 frames, and every byte arrives. GIF frames are encoded as
 # they come: 2 000 of them stay within the same margin of 100. PNG frames
-# all wait, written, for the end of the run: 10 000 of them stay within
-# 2 MB of 500 (no memory is kept for a frame; a few hundred bytes a frame
-# would be 3 MB more). The peaks vary by up to a megabyte from run to run
-# with the encoder threads' timing.
+# all wait, written, for the end of the run: 2 000 of them stay within
+# 256 kB of 200 (no memory is kept for a frame; a few hundred bytes a frame
+# would be 500 kB more). On one processor, with one encoder thread, so
+# that the peak does not vary with the threads' timing (by up to a
+# megabyte on many). A sanitized build's quarantine of freed blocks fills
+# over the first frames: 1 MB there.
 # usage: recording_memory.sh QUORVEX_RECORD DATA_FOLDER
 set -uo pipefail
 source "$(dirname "$0")/../support/common.sh"
@@ -27,7 +29,9 @@ peak() {
     mkfifo out
     timeout 300 sh -c 'wc -c < out > count' &
   fi
-  /usr/bin/time -o time.txt -f %M "$record" --frames "$frames" "--$format" out || return 1
+  local one=()
+  [ "$format" = png ] && one=(taskset -c "$(python3 -c 'import os; print(min(os.sched_getaffinity(0)))')")
+  /usr/bin/time -o time.txt -f %M "${one[@]}" "$record" --frames "$frames" "--$format" out || return 1
   if [ "$format" = raw ]; then
     wait %1
     [ "$(cat count)" -eq $((frames * 64000)) ] || { echo "FAIL: $(cat count) bytes of $frames raw frames" >&2; return 1; }
@@ -35,12 +39,13 @@ peak() {
   tail -1 time.txt
 }
 
-for run in "raw 1000 20000 10%" "gif 100 2000 10%" "png 500 10000 2048"; do
+for run in "raw 1000 20000 10%" "gif 100 2000 10%" "png 200 2000 256"; do
   read -r format short long margin <<< "$run"
   [ "$format" = png ] && rm -rf out && mkdir out
   small=$(peak "$short" "$format") && large=$(peak "$long" "$format") || { failures=$((failures + 1)); continue; }
   echo "--$format: peak $small kB at $short frames, $large kB at $long frames"
   [ "$margin" = 10% ] && margin=$((small / 10))
+  [ "$format" = png ] && [ -n "${QUORVEX_SANITIZED:-}" ] && margin=1024
   if [ "$large" -gt $((small + margin)) ]; then
     fail "--$format peak memory grew by $((large - small)) kB with the frames, more than $margin kB"
   fi
