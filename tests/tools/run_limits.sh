@@ -320,11 +320,13 @@ for entry in "${formats[@]}"; do
     (cd "$case_dir" && exec timeout 120 "$record" --frames $count $command) > /dev/null 2> "$err" &
     pid=$!
     sleep 0.3
-    # rm races the frames the run still makes: again until it wins.
+    # Taken away at once (rm alone races the frames the run still makes),
+    # then removed for good, again until nothing is left.
     if [ "$change" = moved ]; then
       mv "$case_dir/into" "$case_dir/away"
     else
-      for _ in $(seq 100); do rm -rf "$case_dir/into" 2> /dev/null && break; done
+      mv "$case_dir/into" "$case_dir/gone"
+      for _ in $(seq 100); do rm -rf "$case_dir/gone" 2> /dev/null && break; sleep 0.1; done
     fi
     start=$SECONDS
     wait "$pid"
