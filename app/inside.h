@@ -30,7 +30,7 @@ struct inside_look {
     std::vector<uint8_t> lit = std::vector<uint8_t>(screen_bytes, 0);
     std::vector<uint8_t> high = lit, low = lit;
     view_picture picture;
-    long frames = 0;        // frames begun
+    long frames = 0;  // frames begun
     long last_observed = -1;
     bool view_colours_up = false;  // the adapter holds the view's colours
 };

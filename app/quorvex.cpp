@@ -333,7 +333,8 @@ int quorvex_main() {
         initscrn(19);
         if (csmode() == 19) {
             const std::string folder = platform::text_setting("QUORVEX_DATA");
-            if (!folder.empty() && !is_folder(folder.c_str())) platform::refuse_setting("QUORVEX_DATA", folder, " is not a folder");
+            if (!folder.empty() && !is_folder(folder.c_str()))
+                platform::refuse_setting("QUORVEX_DATA", folder, " is not a folder");
             const std::string palette_path = data_file(palette_file_name);
             if (const std::string refused = data_file_refusal(palette_path); !refused.empty())
                 platform::say(refused + "; every colour stays black");

@@ -12,10 +12,8 @@ constexpr uint8_t graphics_mode = 19;
 }  // namespace
 
 void initscrn(int8_t mode) {
-    if (static_cast<uint8_t>(mode) == graphics_mode)
-        platform::open_display();
-    else
-        platform::close_display();
+    if (static_cast<uint8_t>(mode) == graphics_mode) platform::open_display();
+    else platform::close_display();
 }
 
 uint8_t csmode() { return platform::display_is_open() ? graphics_mode : text_mode; }

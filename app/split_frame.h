@@ -42,7 +42,8 @@ class split_frame {
     // scratch storage), and must not rebind the target it is called with.
     void run(int items, item_job job, void* context);
     template <class Job> void run(int items, Job& job) {
-        run(items, [](void* context, int item) { (*static_cast<Job*>(context))(item); }, &job);
+        run(
+            items, [](void* context, int item) { (*static_cast<Job*>(context))(item); }, &job);
     }
 
   private:

@@ -98,7 +98,8 @@ struct ball_scene {
         for (int balls = 0; balls <= numshapes; ++balls) {
             plain::pixels_tested = 0;
             filled_pixels = filled_polygons = 0;
-            replay.redraw(buffers.planes(), [](shapetype& s) { plain::draw_shape(s, fill_counted); }, balls);
+            replay.redraw(
+                buffers.planes(), [](shapetype& s) { plain::draw_shape(s, fill_counted); }, balls);
             pixels[balls] = plain::pixels_tested;
             pixels_filled[balls] = filled_pixels;
             polygons_filled[balls] = filled_polygons;
@@ -201,7 +202,8 @@ polygon_set small_polygons(int depth) {
     polygon_set s;
     for (int y = 0; y + 6 <= screen_height; y += 6)
         for (int x = 0; x + 8 <= screen_width; x += 8)
-            s.add({pt(x + 3, y, depth), pt(x + 8, y + 2, depth + 4), pt(x + 5, y + 6, depth + 6), pt(x, y + 4, depth + 2)});
+            s.add({pt(x + 3, y, depth), pt(x + 8, y + 2, depth + 4), pt(x + 5, y + 6, depth + 6),
+                   pt(x, y + 4, depth + 2)});
     return s;
 }
 
@@ -267,9 +269,9 @@ void bm_peer(benchmark::State& state, llvmpipe_peer* peer) {
 // are out, the mouse steering the light to and fro throughout. Frames from
 // run_settled on are timed, each once, as the demo draws it.
 constexpr int run_presses = numshapes - balls_at_start;  // one press a ball
-constexpr int run_settled = 300;   // the balls are out and spread by then
-int run_frames = 1200;             // timed frames (--run_frames)
-int run_repetitions = 5;           // --run_repetitions
+constexpr int run_settled = 300;                         // the balls are out and spread by then
+int run_frames = 1200;                                   // timed frames (--run_frames)
+int run_repetitions = 5;                                 // --run_repetitions
 
 mouse_input run_input(int frame) {
     mouse_input in;
@@ -383,17 +385,31 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
                            ours_cpu.push_back(cpu);
                            return true;
                        },
-                       {}, {}});
-    entries.push_back({"plain renderer", [=](std::vector<double>& t) { t = time_run(draw_plain, threads); return true; }, {},
+                       {},
+                       {}});
+    entries.push_back({"plain renderer",
+                       [=](std::vector<double>& t) {
+                           t = time_run(draw_plain, threads);
+                           return true;
+                       },
+                       {},
                        ours_only ? "left out (--ours_only)" : ""});
     // Ours on one thread, beside the headline: what each core does.
-    entries.push_back({"ours (fast, 1 thread)", [](std::vector<double>& t) { t = time_run(draw_fast, 1); return true; },
-                       {}, threads == 1 ? "the same as the first row" : ""});
+    entries.push_back({"ours (fast, 1 thread)",
+                       [](std::vector<double>& t) {
+                           t = time_run(draw_fast, 1);
+                           return true;
+                       },
+                       {},
+                       threads == 1 ? "the same as the first row" : ""});
     for (auto& [name, peer] : peers)
-        entries.push_back({name, [runner = peer](std::vector<double>& t) {
-            double cpu = 0;
-            return runner->draw(run_frames, t, cpu);
-        }, {}, peer->error()});
+        entries.push_back({name,
+                           [runner = peer](std::vector<double>& t) {
+                               double cpu = 0;
+                               return runner->draw(run_frames, t, cpu);
+                           },
+                           {},
+                           peer->error()});
     const std::string load_before = load_average();
     for (int r = 0; r < run_repetitions; ++r)
         for (size_t k = 0; k < entries.size(); ++k) {
@@ -408,11 +424,12 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
         }
     const std::string load_after = load_average();
 
-    std::printf("\nReal run: %d frames, each timed once (frames %d-%d of the demo: %d presses bring all sixteen\n"
-                "balls out by frame %d, the mouse steers the light throughout); %d repetitions.\n"
-                "Load (/proc/loadavg) before: %s; after: %s\n",
-                run_frames, run_settled, run_settled + run_frames - 1, run_presses, 4 * run_presses,
-                run_repetitions, load_before.c_str(), load_after.c_str());
+    std::printf(
+        "\nReal run: %d frames, each timed once (frames %d-%d of the demo: %d presses bring all sixteen\n"
+        "balls out by frame %d, the mouse steers the light throughout); %d repetitions.\n"
+        "Load (/proc/loadavg) before: %s; after: %s\n",
+        run_frames, run_settled, run_settled + run_frames - 1, run_presses, 4 * run_presses, run_repetitions,
+        load_before.c_str(), load_after.c_str());
     std::printf("  %-28s %17s %17s %17s %17s\n", "us per frame (min / median)", "mean", "p50", "p90", "p99");
     auto stat = [](const std::vector<run_figures>& reps, double run_figures::*field, bool median) {
         std::vector<double> v;
@@ -457,9 +474,10 @@ void report_run(std::vector<std::pair<std::string, llvmpipe_peer*>> peers, bool 
     if (!entries[1].reps.empty())
         std::printf("  plain / ours (mean): %.2f\n", stat(entries[1].reps, &run_figures::mean, false) / ours_mean);
     if (!best_name.empty())
-        std::printf("  HEADLINE peer / ours on the real run (best thread setting: %s): %.2f (best means), "
-                    "%.2f (median over repetitions) (target 5)\n",
-                    best_name.c_str(), best_peer / ours_mean, median_of(ratios));
+        std::printf(
+            "  HEADLINE peer / ours on the real run (best thread setting: %s): %.2f (best means), "
+            "%.2f (median over repetitions) (target 5)\n",
+            best_name.c_str(), best_peer / ours_mean, median_of(ratios));
 }
 
 // ---- Summary ----
@@ -517,10 +535,12 @@ class summary_reporter : public benchmark::ConsoleReporter {
         out << "\nSummary (minimum and median over the repetitions)\n";
         print("  %-32s %12s %12s\n", "", "min", "median");
         line("our 16-ball frame", frame);
-        line("plain renderer, same frame", "frame/16_balls_plain", ratio("frame/16_balls_plain", frame, "plain / ours"));
+        line("plain renderer, same frame", "frame/16_balls_plain",
+             ratio("frame/16_balls_plain", frame, "plain / ours"));
         line("llvmpipe, one thread", "peer/llvmpipe_1_thread",
              ratio("peer/llvmpipe_1_thread", frame, "peer / ours") + " (target 5)");
-        line("llvmpipe, default threads", "peer/llvmpipe_threads", ratio("peer/llvmpipe_threads", frame, "peer / ours"));
+        line("llvmpipe, default threads", "peer/llvmpipe_threads",
+             ratio("peer/llvmpipe_threads", frame, "peer / ours"));
         line("floor: clears and copy", "floor");
         line("the frame's polygons, filled", "fill/frame_polygons", "(with one depth clear)");
 
@@ -542,9 +562,10 @@ class summary_reporter : public benchmark::ConsoleReporter {
             const work& w = work_of[frame];
             double bound = min_["floor"] + best * double(w.pixels) / 1000.0;
             double filled_bound = min_["floor"] + best * double(w.pixels_filled) / 1000.0;
-            print("  the frame has %ld plates and %ld pixels for the plain filler; %ld polygons and %ld pixels\n"
-                  "  go to ours, the rest being hidden; best fill cost %.3f ns (%s)\n",
-                  w.plates, w.pixels, w.polygons_filled, w.pixels_filled, best, best_name.c_str());
+            print(
+                "  the frame has %ld plates and %ld pixels for the plain filler; %ld polygons and %ld pixels\n"
+                "  go to ours, the rest being hidden; best fill cost %.3f ns (%s)\n",
+                w.plates, w.pixels, w.polygons_filled, w.pixels_filled, best, best_name.c_str());
             print("  bound = floor + best x the frame's pixels = %.1f us; frame / bound %.2f (target 4)\n", bound,
                   min_[frame] / bound);
             print("  over the pixels ours fills only: %.1f us; frame / that %.2f\n", filled_bound,
@@ -557,7 +578,8 @@ class summary_reporter : public benchmark::ConsoleReporter {
             if (n.rfind("growth/balls/", 0) == 0 && has(n)) {
                 int balls = std::stoi(n.substr(13));
                 double per_ball = balls && has("growth/balls/0") ? (min_[n] - min_["growth/balls/0"]) / balls : 0;
-                print("  %-6d %8ld %8ld %10.1f %14.1f\n", balls, work_of[n].plates, work_of[n].pixels, min_[n], per_ball);
+                print("  %-6d %8ld %8ld %10.1f %14.1f\n", balls, work_of[n].plates, work_of[n].pixels, min_[n],
+                      per_ball);
             }
         print("  %-6s %8s %8s %10s %14s\n", "sphere", "plates", "pixels", "frame us", "ns per plate");
         for (const auto& n : registered)
@@ -625,7 +647,8 @@ int main(int argc, char** argv) {
     // The peers are forked now, before any thread exists, with the 16-ball
     // frame's polygons.
     ball_scene& demo = scene();
-    demo.replay.redraw(demo.buffers.planes(), [](shapetype& s) { plain::draw_shape(s, capture); }, numshapes);
+    demo.replay.redraw(
+        demo.buffers.planes(), [](shapetype& s) { plain::draw_shape(s, capture); }, numshapes);
     captured.end_frame();
     llvmpipe_peer single(captured, 0), threaded(captured, -1);
 
@@ -644,8 +667,10 @@ int main(int argc, char** argv) {
     long frame_pixels = demo.pixels[numshapes];
     long frame_plates = long(numshapes) * demo.plates_per_ball;
     const work frame_work{frame_pixels, frame_plates, demo.pixels_filled[numshapes], demo.polygons_filled[numshapes]};
-    add("frame/16_balls", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, false); }, frame_work);
-    add("frame/16_balls_plain", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, true); }, {frame_pixels, frame_plates});
+    add(
+        "frame/16_balls", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, false); }, frame_work);
+    add("frame/16_balls_plain", [&](benchmark::State& s) { bm_frame(s, &demo, numshapes, true); },
+        {frame_pixels, frame_plates});
     add("peer/llvmpipe_1_thread", [&](benchmark::State& s) { bm_peer(s, &single); }, {frame_pixels, frame_plates})
         ->UseManualTime();
     add("peer/llvmpipe_threads", [&](benchmark::State& s) { bm_peer(s, &threaded); }, {frame_pixels, frame_plates})
@@ -655,15 +680,18 @@ int main(int argc, char** argv) {
     // The frame's own polygons, straight to the filler after the clears.
     static polygon_set frame_set;
     for (const auto& p : captured.polygons)
-        frame_set.add(std::vector<pointtype<int16_t>>(&captured.corners[p.first], &captured.corners[p.first] + p.count));
-    add("fill/frame_polygons", [](benchmark::State& s) {
-        bind_target bound(scene().buffers.planes());
-        for (auto _ : s) {
-            cleardepth();
-            frame_set.draw(false);
-            benchmark::ClobberMemory();
-        }
-    }, {frame_pixels, long(captured.polygons.size())});
+        frame_set.add(
+            std::vector<pointtype<int16_t>>(&captured.corners[p.first], &captured.corners[p.first] + p.count));
+    add("fill/frame_polygons",
+        [](benchmark::State& s) {
+            bind_target bound(scene().buffers.planes());
+            for (auto _ : s) {
+                cleardepth();
+                frame_set.draw(false);
+                benchmark::ClobberMemory();
+            }
+        },
+        {frame_pixels, long(captured.polygons.size())});
     for (bool small : {false, true})
         for (bool pass : {true, false})
             for (bool plain : {false, true}) {
@@ -675,7 +703,8 @@ int main(int argc, char** argv) {
             }
 
     for (int balls : {0, 1, 2, 4, 8, 16})
-        add("growth/balls/" + std::to_string(balls), [&, balls](benchmark::State& s) { bm_frame(s, &demo, balls, false); },
+        add("growth/balls/" + std::to_string(balls),
+            [&, balls](benchmark::State& s) { bm_frame(s, &demo, balls, false); },
             {demo.pixels[balls], long(balls) * demo.plates_per_ball});
     for (auto [segments, rings] : {std::pair{12, 6}, {24, 12}, {36, 18}, {48, 24}}) {
         ball_scene* s = &scene(segments, rings);

@@ -10,7 +10,7 @@
 namespace platform {
 
 class input_latch {
-public:
+  public:
     // Button bits as read_mouse_buttons gives them (1 left, 2 right, 4 middle).
     void press(uint8_t bit);
     void release(uint8_t bit);
@@ -36,7 +36,7 @@ public:
     void drop_buttons() { down_ = pressed_since_ = 0; }
     void clear_keys() { keys_.clear(); }
 
-private:
+  private:
     std::deque<int> keys_;
     int64_t motion_x_ = 0, motion_y_ = 0;
     uint8_t down_ = 0;

@@ -134,10 +134,10 @@ std::vector<hierarchy> cpu_hierarchies(std::string_view cgroups, std::string_vie
         const std::string root = unescape(field[3]);
         std::string folder = v2 ? v2_path : v1_path;
         if (root != "/") {
-            if (folder.compare(0, root.size(), root) == 0 && (folder.size() == root.size() || folder[root.size()] == '/'))
+            if (folder.compare(0, root.size(), root) == 0 &&
+                (folder.size() == root.size() || folder[root.size()] == '/'))
                 folder.erase(0, root.size());
-            else
-                folder.clear();
+            else folder.clear();
         }
         found.push_back({v2, unescape(field[4]), folder});
     }

@@ -69,8 +69,9 @@ std::string whole_number(const command_line& line, const std::string& name, long
     double real = 0;
     auto [real_stop, real_ec] = std::from_chars(begin, end, real);
     const bool too_far = (stop == end && (ec == std::errc::result_out_of_range || ec == std::errc())) ||
-                         (real_stop == end && (real_ec == std::errc::result_out_of_range ||
-                                               (real_ec == std::errc() && (real < double(low) || real > double(high)))));
+                         (real_stop == end &&
+                          (real_ec == std::errc::result_out_of_range ||
+                           (real_ec == std::errc() && (real < double(low) || real > double(high)))));
     if (too_far) return name + ": \"" + text + "\" is out of range (" + range + ")";
     return name + ": \"" + text + "\" is not " + range;
 }

@@ -53,8 +53,9 @@ bool png_frames::open(const std::string& folder, const picture_shape& shape, std
     const unsigned threads = thread_count();
     encoded_.assign(threads, {});
     // Frames stand alone: several threads, a frame waiting for each.
-    queue_.start(threads, threads,
-                 [this](const frame_queue::frame& f, unsigned thread, std::string& why) { return write(f, thread, why); });
+    queue_.start(threads, threads, [this](const frame_queue::frame& f, unsigned thread, std::string& why) {
+        return write(f, thread, why);
+    });
     return true;
 }
 
@@ -122,10 +123,9 @@ bool png_frames::commit(long count, std::string& error) {
         const std::string name = frame_name(n);
         std::string why;
         const auto other = others_.find(n);
-        const bool placed = other != others_.end()
-                                ? other->second->place(why)
-                                : file_system::rename_in(frames_fd_, name, folder_fd_, name) ||
-                                      (why = cannot(errno), false);
+        const bool placed = other != others_.end() ? other->second->place(why)
+                                                   : file_system::rename_in(frames_fd_, name, folder_fd_, name) ||
+                                                         (why = cannot(errno), false);
         if (!placed) {
             error = named(folder_ + "/" + name) + ": " + why;
             if (n > 0) error += " (frames 0 to " + std::to_string(n - 1) + " were already replaced)";

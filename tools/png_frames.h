@@ -51,13 +51,13 @@ class png_frames {
     std::string folder_;
     picture_shape shape_;
     frame_queue queue_;
-    int folder_fd_ = -1;                  // the frames' folder
-    int frames_fd_ = -1;                  // the run's temporary folder in it
-    std::string frames_name_;             // its name there
-    size_t slot_ = size_t(-1);            // its kept-temporary slot
+    int folder_fd_ = -1;        // the frames' folder
+    int frames_fd_ = -1;        // the run's temporary folder in it
+    std::string frames_name_;   // its name there
+    size_t slot_ = size_t(-1);  // its kept-temporary slot
     std::mutex lock_;
     std::map<long, std::unique_ptr<output>> others_;  // frames through outputs of their own, under lock_
-    std::vector<std::vector<uint8_t>> encoded_;        // each encoder thread's PNG bytes
+    std::vector<std::vector<uint8_t>> encoded_;       // each encoder thread's PNG bytes
     bool open_ = false;
 };
 

@@ -33,21 +33,26 @@ std::string usage() {
     std::string formats, lines;
     for (const recording_format& f : recording_formats()) {
         formats += std::string(formats.empty() ? "" : " | ") + f.option + " " + f.value;
-        std::string head = std::string("  ") + f.option + " " + (std::string(f.value).starts_with("OUT") ? "OUT" : f.value);
+        std::string head = std::string("  ") + f.option + " " +
+                           (std::string(f.value).starts_with("OUT") ? "OUT" : f.value);
         std::string help = f.help;
         for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
             help.insert(at + 1, std::string(16, ' '));
         lines += head + std::string(head.size() < 16 ? 16 - head.size() : 1, ' ') + help + "\n";
     }
-    return "usage: quorvex-record --frames N [--input FILE] (" + formats + ") [--scale N]\n"
+    return "usage: quorvex-record --frames N [--input FILE] (" + formats +
+           ") [--scale N]\n"
            "                      [--view NAME [--side-by-side] | --build-up N] [--why X,Y [--json]]\n"
            "Runs the demo without a window. SPHERE2.S3D and basics.plt are looked for in the\n"
            "current folder, then in $QUORVEX_DATA, then in the installed data folder.\n"
            "  --frames N    stop after N frames, 0 to 2147483647 (a key is pressed then)\n"
            "  --input FILE  one line per frame: \"BUTTONS DX DY\", or \"key\" to press a key\n" +
-           lines + "  --scale N     pictures N times 320x240 (1 to 16, default 1; not --raw)\n"
+           lines +
+           "  --scale N     pictures N times 320x240 (1 to 16, default 1; not --raw)\n"
            "  --view NAME   every frame as a picture of how it was made, in its own colours:\n"
-           "                " + view_names() + "\n"
+           "                " +
+           view_names() +
+           "\n"
            "  --side-by-side  with --view and a picture format: the lit frame and its view\n"
            "                side by side, 640x200 (1280x480 at 4:3), one colour table\n"
            "  --build-up N  instead of the frames, the last frame as it is drawn: one picture\n"
@@ -63,8 +68,7 @@ std::string usage() {
 // "a", "a and b", "a, b and c".
 std::string listed(const std::vector<std::string>& words) {
     std::string text;
-    for (size_t i = 0; i < words.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
+    for (size_t i = 0; i < words.size(); ++i) text += (i == 0 ? "" : i + 1 == words.size() ? " and " : ", ") + words[i];
     return text;
 }
 
@@ -108,7 +112,7 @@ colour_table uploaded_colours() {
 
 int record(int argc, char** argv) {
     std::vector<known_option> known = {{"--frames", 1},   {"--input", 1}, {"--scale", 1}, {"--view", 1},
-                                       {"--build-up", 1}, {"--why", 1},   {"--json", 0}, {"--side-by-side", 0}};
+                                       {"--build-up", 1}, {"--why", 1},   {"--json", 0},  {"--side-by-side", 0}};
     for (const recording_format& f : recording_formats()) known.push_back({f.option, 1});
     command_line line;
     const std::string refused = parse_command_line(argc, argv, 1, known, 0, "argument", line);
@@ -129,8 +133,7 @@ int record(int argc, char** argv) {
         (f.pictures ? scaled : unscaled).push_back(f.option);
         if (line.has(f.option)) ++given, format = &f;
     }
-    if (given > 1 || (given == 0 && !line.has("--why")))
-        return fail_usage("give exactly one of " + listed(all));
+    if (given > 1 || (given == 0 && !line.has("--why"))) return fail_usage("give exactly one of " + listed(all));
     if (line.has("--scale") && (!format || !format->pictures))
         return fail_usage("--scale applies to " + listed(scaled) + ", not to " + listed(unscaled));
 
@@ -142,7 +145,8 @@ int record(int argc, char** argv) {
     if (line.has("--view") && !view_from_name(line.value("--view"), view))
         return fail_usage("--view: \"" + named(line.value("--view")) + "\" is not a view (" + view_names() + ")");
     if (std::string r = whole_number(line, "--build-up", 1, 2147483647, build_up); !r.empty()) return fail_usage(r);
-    if (line.has("--build-up") && line.has("--view")) return fail_usage("--build-up draws the lit frame: give no --view");
+    if (line.has("--build-up") && line.has("--view"))
+        return fail_usage("--build-up draws the lit frame: give no --view");
     if (line.has("--build-up") && !format) return fail_usage("--build-up needs one of " + listed(all));
     if (line.has("--why"))
         if (std::string r = pixel_from_text(line.value("--why"), why_x, why_y); !r.empty())
@@ -253,17 +257,18 @@ int record(int argc, char** argv) {
     if (!error.empty()) return fail(error);
     if (status != 0) return failed_status;  // the demo has said why
     if (inside && look->last_observed != frames - 1)
-        return fail("the run ended before frame " + std::to_string(frames) + " (a key in the input): nothing is written");
+        return fail("the run ended before frame " + std::to_string(frames) +
+                    " (a key in the input): nothing is written");
     if (line.has("--why")) {
         const frame_planes last{look->lit.data(), look->high.data(), look->low.data()};
-        const std::string told = line.has("--json")
-                                     ? history_json(look->observer, last, why_x, why_y, frames)
-                                     : history_text(look->observer, last, why_x, why_y,
-                                                    "frame " + std::to_string(frames) + " of the demo");
+        const std::string told = line.has("--json") ? history_json(look->observer, last, why_x, why_y, frames)
+                                                    : history_text(look->observer, last, why_x, why_y,
+                                                                   "frame " + std::to_string(frames) + " of the demo");
         if (!put_stdout(told)) return failed_status;
         if (!out) return 0;
     }
-    if (written == 0) return fail("no frame recorded (--frames 0, or a key before the first frame): nothing is written");
+    if (written == 0)
+        return fail("no frame recorded (--frames 0, or a key before the first frame): nothing is written");
     if (!out->finish(error)) return fail(error);
     return 0;
 }

@@ -49,8 +49,7 @@ class raw_recording : public file_recording {
 
 // An animation into one file by a writer of open(output_file&, shape),
 // add(frame, colours) and finish() (gif_writer, webp_writer).
-template <class Writer>
-class animation_recording : public file_recording {
+template <class Writer> class animation_recording : public file_recording {
   public:
     using file_recording::file_recording;
     bool open(const picture_shape& shape, std::string& error) override {
@@ -94,12 +93,10 @@ class png_recording : public recording {
             return false;
         }
         error = named(folder_) + (kind == std::filesystem::file_type::not_found ? ": no such folder (make it first)"
-                                                                                  : ": is not a folder");
+                                                                                : ": is not a folder");
         return false;
     }
-    bool open(const picture_shape& shape, std::string& error) override {
-        return pictures_.open(folder_, shape, error);
-    }
+    bool open(const picture_shape& shape, std::string& error) override { return pictures_.open(folder_, shape, error); }
     bool add(const uint8_t* frame, const colour_table& colours, std::string& error) override {
         ++added_;
         return pictures_.add(frame, colours, error);
@@ -112,8 +109,7 @@ class png_recording : public recording {
     long added_ = 0;
 };
 
-template <class Format>
-std::unique_ptr<recording> make(const std::string& path) {
+template <class Format> std::unique_ptr<recording> make(const std::string& path) {
     return std::make_unique<Format>(path);
 }
 
@@ -130,7 +126,8 @@ const std::vector<recording_format>& recording_formats() {
          "colour table, 4:3",
          true, make<animation_recording<gif_writer>>},
         {"--webp", "OUT.webp",
-         "write one looping animated lossless WebP at the demo's pace, the\nsame pictures as --gif, about half the size",
+         "write one looping animated lossless WebP at the demo's pace, the\nsame pictures as --gif, about half the "
+         "size",
          true, make<animation_recording<webp_writer>>},
     };
     return formats;

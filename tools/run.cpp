@@ -72,8 +72,8 @@ std::string outputs_apart(const std::vector<std::string>& inputs, const std::vec
             file_identity i;
             if (in.empty() || !identify(in, i)) continue;
             if (i == o)
-                return (out == "-" ? std::string("standard output") : named(out)) + ": is the input file " +
-                       named(in) + "; choose another output";
+                return (out == "-" ? std::string("standard output") : named(out)) + ": is the input file " + named(in) +
+                       "; choose another output";
         }
     }
     return "";

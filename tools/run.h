@@ -62,8 +62,7 @@ void note_stdout_start();
 
 // Starts a thread; false when it cannot be started (the caller then makes
 // do with fewer).
-template <class Thread, class... Args>
-bool start_thread(Thread& thread, Args&&... args) {
+template <class Thread, class... Args> bool start_thread(Thread& thread, Args&&... args) {
     try {
         thread = Thread(std::forward<Args>(args)...);
         return true;

@@ -27,7 +27,8 @@ struct kept_temporary {
     bool is_folder;
 };
 std::mutex kept_lock;
-std::map<size_t, kept_temporary>* kept = new std::map<size_t, kept_temporary>;  // never freed: the handler may run at exit
+std::map<size_t, kept_temporary>* kept =
+    new std::map<size_t, kept_temporary>;  // never freed: the handler may run at exit
 size_t next_slot = 0;
 std::atomic<int> making{0}, holding{0};
 std::atomic<bool> closing{false};

@@ -156,7 +156,8 @@ outcome read_shape(const std::string& file, shapetype& shape) {
     if (!info.well_formed)
         return bad_input(named(file) + ": byte " + std::to_string(info.fault_offset) + ": " + info.fault);
     // Well-formed, but it may not fit in memory: say so, not that it is bad.
-    if (!load_shape_bytes(shape, bytes.data(), bytes.size())) return bad_input(named(file) + ": " + last_error().message);
+    if (!load_shape_bytes(shape, bytes.data(), bytes.size()))
+        return bad_input(named(file) + ": " + last_error().message);
     return ok();
 }
 
@@ -310,7 +311,8 @@ outcome from_obj(const command_line& a) {
     shapetype shape;
     obj_fault fault;
     if (!shape_from_obj_file(in, scale, static_cast<uint8_t>(colour), shape, fault))
-        return bad_input(named(in) + (fault.line ? ": line " + std::to_string(fault.line) : std::string()) + ": " + fault.what);
+        return bad_input(named(in) + (fault.line ? ": line " + std::to_string(fault.line) : std::string()) + ": " +
+                         fault.what);
     outcome o = write_shape(out, shape);
     shape.freeme();
     return o;
@@ -326,8 +328,7 @@ outcome to_obj(const command_line& a) {
     shape.freeme();
     std::string error;
     if (!write_file(out, text.data(), text.size(), error)) return bad_input(named(out) + ": " + error);
-    if (left_out)
-        std::fprintf(stderr, "s3d to-obj: note: %ld plates of fewer than 3 corners left out\n", left_out);
+    if (left_out) std::fprintf(stderr, "s3d to-obj: note: %ld plates of fewer than 3 corners left out\n", left_out);
     return ok();
 }
 
@@ -359,13 +360,23 @@ struct command {
 };
 const command commands[] = {
     {"info", info_usage, {{"--json", 0}}, 1, info},
-    {"render", render_usage,
-     {{"-o", 1}, {"--position", 3}, {"--angles", 3}, {"--light", 3}, {"--scale", 1}, {"--shading-range", 1},
-      {"--palette", 1}, {"--view", 1}},
-     1, render},
-    {"why", why_usage,
+    {"render",
+     render_usage,
+     {{"-o", 1},
+      {"--position", 3},
+      {"--angles", 3},
+      {"--light", 3},
+      {"--scale", 1},
+      {"--shading-range", 1},
+      {"--palette", 1},
+      {"--view", 1}},
+     1,
+     render},
+    {"why",
+     why_usage,
      {{"--json", 0}, {"--position", 3}, {"--angles", 3}, {"--light", 3}, {"--shading-range", 1}},
-     3, why},
+     3,
+     why},
     {"from-obj", from_obj_usage, {{"--scale", 1}, {"--colour", 1}}, 2, from_obj},
     {"to-obj", to_obj_usage, {}, 2, to_obj},
     {"sphere", sphere_usage, {{"--rings", 1}, {"--segments", 1}, {"--radius", 1}}, 1, sphere},

@@ -104,7 +104,9 @@ shape_info examine_shape(shape_source& in, size_t after_limit) {
             if (!std::isfinite(xyz[axis])) {
                 non_finite_at = corners_at + n * shape_corner_bytes + 4 * axis;
                 non_finite = "corner " + std::to_string(n) + ": " + "xyz"[axis] + " is " +
-                             (std::isnan(xyz[axis]) ? "nan" : xyz[axis] > 0 ? "inf" : "-inf") +
+                             (std::isnan(xyz[axis]) ? "nan"
+                              : xyz[axis] > 0       ? "inf"
+                                                    : "-inf") +
                              ", not a finite number";
             }
         for (int a = 0; a < 3; ++a) {
@@ -230,23 +232,22 @@ bool examine_shape_file(const std::string& path, size_t after_limit, shape_info&
 std::string info_text(const std::string& file, const shape_info& info) {
     std::string out = "file          " + shown(file) + " (" + std::to_string(info.bytes) + " bytes)\n";
     if (info.has_counts)
-        out += "counts        " + std::to_string(info.corners) + " corners, " + std::to_string(info.plates) + " plates\n";
+        out += "counts        " + std::to_string(info.corners) + " corners, " + std::to_string(info.plates) +
+               " plates\n";
     if (!info.well_formed)
         return out + "well-formed   no: byte " + std::to_string(info.fault_offset) + ": " + info.fault + "\n";
     out += "well-formed   yes\n";
     if (info.has_bounds)
         out += "bounds        " + triple(info.min, "(", ")") + " to " + triple(info.max, "(", ")") + "\n";
-    else
-        out += "bounds        none (no corners)\n";
+    else out += "bounds        none (no corners)\n";
     out += "plates by corner count";
     if (info.plates_by_corners.empty()) out += "  none";
     for (auto [k, count] : info.plates_by_corners) out += "  " + std::to_string(k) + ": " + std::to_string(count);
-    out += "\ncorners       " + std::to_string(info.corners_shared) + " shared, " + std::to_string(info.corners_single) +
-           " in one plate, " + std::to_string(info.corners_unused) + " unused\n";
+    out += "\ncorners       " + std::to_string(info.corners_shared) + " shared, " +
+           std::to_string(info.corners_single) + " in one plate, " + std::to_string(info.corners_unused) + " unused\n";
     if (info.has_avgz)
         out += "average depth " + std::to_string(info.avgz_min) + " to " + std::to_string(info.avgz_max) + "\n";
-    else
-        out += "average depth none (no plate has corners)\n";
+    else out += "average depth none (no plate has corners)\n";
     return out;
 }
 
@@ -259,8 +260,9 @@ std::string info_json(const std::string& file, const shape_info& info) {
         return out + ", \"fault\": {\"offset\": " + std::to_string(info.fault_offset) +
                ", \"what\": " + json_string(info.fault) + "}}\n";
     out += ", \"bounds\": ";
-    out += info.has_bounds ? "{\"min\": " + triple(info.min, "[", "]") + ", \"max\": " + triple(info.max, "[", "]") + "}"
-                           : std::string("null");
+    out += info.has_bounds
+               ? "{\"min\": " + triple(info.min, "[", "]") + ", \"max\": " + triple(info.max, "[", "]") + "}"
+               : std::string("null");
     out += ", \"plates_by_corners\": {";
     bool first = true;
     for (auto [k, count] : info.plates_by_corners) {
@@ -270,8 +272,9 @@ std::string info_json(const std::string& file, const shape_info& info) {
     out += "}, \"corners_shared\": " + std::to_string(info.corners_shared) +
            ", \"corners_single\": " + std::to_string(info.corners_single) +
            ", \"corners_unused\": " + std::to_string(info.corners_unused) + ", \"average_depth\": ";
-    out += info.has_avgz ? "{\"min\": " + std::to_string(info.avgz_min) + ", \"max\": " + std::to_string(info.avgz_max) + "}"
-                         : std::string("null");
+    out += info.has_avgz
+               ? "{\"min\": " + std::to_string(info.avgz_min) + ", \"max\": " + std::to_string(info.avgz_max) + "}"
+               : std::string("null");
     return out + "}\n";
 }
 

@@ -66,7 +66,9 @@ bool parse_face_corner(const std::string& word, int64_t& v) {
     if (slash == std::string::npos) return true;
     size_t second = word.find('/', slash + 1);
     int64_t ignored;
-    auto optional_index = [&](size_t from, size_t to) { return from == to || parse_index(text + from, text + to, ignored); };
+    auto optional_index = [&](size_t from, size_t to) {
+        return from == to || parse_index(text + from, text + to, ignored);
+    };
     if (second == std::string::npos) return optional_index(slash + 1, word.size());
     return word.find('/', second + 1) == std::string::npos && optional_index(slash + 1, second) &&
            optional_index(second + 1, word.size());
@@ -145,7 +147,8 @@ bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapet
         const bool known = last - first == 1 && (line[first] == 'v' || line[first] == 'f');
         if (!known) continue;
         if (too_long)
-            return fail(fault, first_line, "statement longer than " + std::to_string(max_obj_statement_bytes) + " bytes");
+            return fail(fault, first_line,
+                        "statement longer than " + std::to_string(max_obj_statement_bytes) + " bytes");
         std::vector<std::string> words = split(line);
 
         if (words[0] == "v") {
@@ -164,8 +167,9 @@ bool parse_obj(const line_source& next_line, float scale, uint8_t colour, shapet
             }
             if (long(vertices.size()) == max_shape_corners)
                 return fail(fault, first_line,
-                            "more than " + std::to_string(max_shape_corners) + " vertices; a shape file holds at most " +
-                                std::to_string(max_shape_corners) + " corners");
+                            "more than " + std::to_string(max_shape_corners) +
+                                " vertices; a shape file holds at most " + std::to_string(max_shape_corners) +
+                                " corners");
             vertices.emplace_back();
             vertices.back().init(xyz[0], xyz[1], xyz[2]);
         } else if (words[0] == "f") {

@@ -38,7 +38,9 @@ std::string history_text(const frame_observer& seen, const frame_planes& frame, 
         const observed_plate& p = seen.plates()[t.plate];
         std::snprintf(line, sizeof line, "%4zu  %4d  %5d  %6d  %5u  %5u  %s\n", n + 1, int(p.ball), int(p.plate),
                       int(p.colour), unsigned(t.depth), unsigned(t.met),
-                      t.won ? "won" : t.met == t.depth ? "lost (equal depth: the first drawn keeps it)" : "lost");
+                      t.won              ? "won"
+                      : t.met == t.depth ? "lost (equal depth: the first drawn keeps it)"
+                                         : "lost");
         text += line;
     }
     return text;
@@ -51,7 +53,8 @@ std::string history_json(const frame_observer& seen, const frame_planes& frame, 
             ", \"depth\": " + std::to_string(depth_at(frame, x, y)) + ", \"plates\": {";
     const auto counts = seen.fate_counts();
     for (int f = 0; f < plate_fate_count; ++f)
-        json += std::string(f ? ", " : "") + "\"" + fate_word(plate_fate(f)) + "\": " + std::to_string(counts[size_t(f)]);
+        json += std::string(f ? ", " : "") + "\"" + fate_word(plate_fate(f)) +
+                "\": " + std::to_string(counts[size_t(f)]);
     json += "}, \"touches\": [";
     const std::vector<pixel_touch> history = seen.history_at(x, y);
     for (size_t n = 0; n < history.size(); ++n) {

@@ -12,8 +12,7 @@ using namespace quorvex;
 
 // `seen` watched pixel (x, y) while `frame` was drawn; `where` says which
 // frame it was ("frame 240 of the demo", "the shape").
-std::string history_text(const frame_observer& seen, const frame_planes& frame, int x, int y,
-                         const std::string& where);
+std::string history_text(const frame_observer& seen, const frame_planes& frame, int x, int y, const std::string& where);
 // The same as one JSON object and a line break; `frame` is -1 for a still
 // shape, where it is left out.
 std::string history_json(const frame_observer& seen, const frame_planes& frame, int x, int y, long frame_number);

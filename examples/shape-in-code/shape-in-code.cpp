@@ -38,7 +38,8 @@ palettetype make_palette() {
 // faces of a plate are lit alike, so either way round will do.
 bool make_cube(shapetype& cube, float half) {
     std::vector<pointtype<float>> corners(8);
-    for (int n = 0; n < 8; ++n) corners[size_t(n)].init(n & 4 ? half : -half, n & 2 ? half : -half, n & 1 ? half : -half);
+    for (int n = 0; n < 8; ++n)
+        corners[size_t(n)].init(n & 4 ? half : -half, n & 2 ? half : -half, n & 1 ? half : -half);
     const std::vector<shape_plate> plates = {
         {red, {0, 1, 3, 2}},   {red, {4, 6, 7, 5}},  {green, {0, 4, 5, 1}},
         {green, {2, 3, 7, 6}}, {blue, {0, 2, 6, 4}}, {blue, {1, 5, 7, 3}},

@@ -62,9 +62,13 @@ std::vector<uint8_t> png_of(const uint8_t* frame, const palettetype& colours) {
         rows.insert(rows.end(), frame + y * screen_width, frame + (y + 1) * screen_width);
     }
     const auto size = static_cast<uint16_t>(rows.size());
-    std::vector<uint8_t> z = {0x78, 0x01, 1,  // zlib header; the final block, stored
-                              static_cast<uint8_t>(size), static_cast<uint8_t>(size >> 8),
-                              static_cast<uint8_t>(~size), static_cast<uint8_t>(~size >> 8)};
+    std::vector<uint8_t> z = {0x78,
+                              0x01,
+                              1,  // zlib header; the final block, stored
+                              static_cast<uint8_t>(size),
+                              static_cast<uint8_t>(size >> 8),
+                              static_cast<uint8_t>(~size),
+                              static_cast<uint8_t>(~size >> 8)};
     z.insert(z.end(), rows.begin(), rows.end());
     uint32_t a = 1, b = 0;  // Adler-32 of the uncompressed bytes
     for (uint8_t v : rows) {

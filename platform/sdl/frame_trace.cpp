@@ -28,7 +28,7 @@ namespace {
 struct frame_trace {
     bool on = false;
     bool have_tick = false, have_frame = false;
-    uint64_t tick = 0;  // last tick value the counter returned
+    uint64_t tick = 0;                                                // last tick value the counter returned
     uint64_t due = 0, start = 0, present_start = 0, present_end = 0;  // wall ns
     uint64_t cpu_start = 0, cpu_present_start = 0, cpu_present_end = 0;
     uint64_t own_start = 0, own_end = 0;  // wall ns
@@ -77,8 +77,7 @@ void trace_open() {
         put("# window surface %dx%d\n", w, h);
     } else if (SDL_GetRendererInfo(renderer, &info) == 0) {
         SDL_GetRendererOutputSize(renderer, &w, &h);
-        put("# renderer %s %dx%d vsync %d\n", info.name, w, h,
-                     (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
+        put("# renderer %s %dx%d vsync %d\n", info.name, w, h, (info.flags & SDL_RENDERER_PRESENTVSYNC) ? 1 : 0);
     }
     // SDL's size may be one the window never got.
     int real_w = 0, real_h = 0;
@@ -89,7 +88,8 @@ void trace_open() {
 
 void trace_close() {
     std::string error;
-    if (trace.on && !log_file.commit(error)) refuse_setting("QUORVEX_TRACE", log_path, ": " + error, "the frame log stops");
+    if (trace.on && !log_file.commit(error))
+        refuse_setting("QUORVEX_TRACE", log_path, ": " + error, "the frame log stops");
     log_file.abandon();
     trace = frame_trace{};
 }
@@ -100,16 +100,15 @@ void trace_tick(uint64_t t, uint64_t now) {
         if (trace.have_tick) {
             const uint64_t cpu = real_clock::cpu_ns();
             if (trace.have_frame && trace.present_end >= trace.start)
-                put("%llu %llu %llu %llu %llu %llu %llu %llu %llu\n",
-                             static_cast<unsigned long long>(trace.tick),
-                             static_cast<unsigned long long>((trace.start - trace.due) / 1000),
-                             static_cast<unsigned long long>((trace.present_start - trace.start) / 1000),
-                             static_cast<unsigned long long>((trace.cpu_present_start - trace.cpu_start) / 1000),
-                             static_cast<unsigned long long>((trace.present_end - trace.present_start) / 1000),
-                             static_cast<unsigned long long>((trace.cpu_present_end - trace.cpu_present_start) / 1000),
-                             static_cast<unsigned long long>((now - trace.present_end) / 1000),
-                             static_cast<unsigned long long>((cpu - trace.cpu_present_end) / 1000),
-                             static_cast<unsigned long long>((trace.own_end - trace.own_start) / 1000));
+                put("%llu %llu %llu %llu %llu %llu %llu %llu %llu\n", static_cast<unsigned long long>(trace.tick),
+                    static_cast<unsigned long long>((trace.start - trace.due) / 1000),
+                    static_cast<unsigned long long>((trace.present_start - trace.start) / 1000),
+                    static_cast<unsigned long long>((trace.cpu_present_start - trace.cpu_start) / 1000),
+                    static_cast<unsigned long long>((trace.present_end - trace.present_start) / 1000),
+                    static_cast<unsigned long long>((trace.cpu_present_end - trace.cpu_present_start) / 1000),
+                    static_cast<unsigned long long>((now - trace.present_end) / 1000),
+                    static_cast<unsigned long long>((cpu - trace.cpu_present_end) / 1000),
+                    static_cast<unsigned long long>((trace.own_end - trace.own_start) / 1000));
             // The frame was due when the tick after the previous one began.
             trace.due = tick_clock::tick_start(trace.tick + 1, real_clock::ns_per_s);
             trace.start = now;

@@ -32,13 +32,13 @@ struct shown_picture {
     SDL_Surface* surface = nullptr;
     void* pixels = nullptr;
     int surface_w = 0, surface_h = 0, pitch = 0;
-    int left = 0, top = 0, w = 0, h = 0;             // the picture in the window
-    std::vector<uint32_t> row;                        // pixels of one picture row
-    int first_column[adapter::width + 1] = {};        // first picture column showing each frame column
-    int first_row[adapter::height + 1] = {};          // and row
-    int column_width = 0;                             // window pixels of every frame column, 0 when they differ
-    uint32_t lut[256] = {};                           // window pixel of each palette index
-    uint8_t frame[adapter::frame_bytes] = {};         // the frame on show
+    int left = 0, top = 0, w = 0, h = 0;        // the picture in the window
+    std::vector<uint32_t> row;                  // pixels of one picture row
+    int first_column[adapter::width + 1] = {};  // first picture column showing each frame column
+    int first_row[adapter::height + 1] = {};    // and row
+    int column_width = 0;                       // window pixels of every frame column, 0 when they differ
+    uint32_t lut[256] = {};                     // window pixel of each palette index
+    uint8_t frame[adapter::frame_bytes] = {};   // the frame on show
 };
 shown_picture shown;
 
@@ -82,8 +82,7 @@ void lay_out(SDL_Surface* s) {
 }
 
 // Frame columns [a, b] as window pixels, each K wide, from `to` on.
-template <int K>
-void widen(uint32_t* to, const uint8_t* src, int a, int b) {
+template <int K> void widen(uint32_t* to, const uint8_t* src, int a, int b) {
     for (int c = a; c <= b; ++c, to += K) {
         const uint32_t pixel = shown.lut[src[c]];
         for (int k = 0; k < K; ++k) to[k] = pixel;
@@ -154,12 +153,13 @@ void present_surface() {
     const uint8_t* frame = adapter::display_memory;
     if (!picture_valid) {
         const int w = shown.w, h = shown.h, left = shown.left, top = shown.top;
-        const SDL_Rect bars[4] = {{0, 0, s->w, top}, {0, top + h, s->w, s->h - top - h},
-                                  {0, top, left, h}, {left + w, top, s->w - left - w, h}};
+        const SDL_Rect bars[4] = {{0, 0, s->w, top},
+                                  {0, top + h, s->w, s->h - top - h},
+                                  {0, top, left, h},
+                                  {left + w, top, s->w - left - w, h}};
         for (const SDL_Rect& bar : bars)
             if (bar.w > 0 && bar.h > 0) SDL_FillRect(s, &bar, SDL_MapRGB(s->format, 0, 0, 0));
-        for (int r = 0; r < adapter::height; ++r)
-            write_run(s, frame + r * adapter::width, r, 0, adapter::width - 1);
+        for (int r = 0; r < adapter::height; ++r) write_run(s, frame + r * adapter::width, r, 0, adapter::width - 1);
         stores_done();
         if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
         own_part_done();

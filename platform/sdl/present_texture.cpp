@@ -26,7 +26,8 @@ bool create_texture() {
     Uint32 format = SDL_PIXELFORMAT_ARGB8888;
     const Uint32 native = SDL_GetWindowPixelFormat(window);
     SDL_RendererInfo info;
-    if (SDL_GetRendererInfo(renderer, &info) == 0 && SDL_BYTESPERPIXEL(native) == 4 && !SDL_ISPIXELFORMAT_INDEXED(native))
+    if (SDL_GetRendererInfo(renderer, &info) == 0 && SDL_BYTESPERPIXEL(native) == 4 &&
+        !SDL_ISPIXELFORMAT_INDEXED(native))
         for (Uint32 i = 0; i < info.num_texture_formats; ++i)
             if (info.texture_formats[i] == native) format = native;
     texture = SDL_CreateTexture(renderer, format, SDL_TEXTUREACCESS_STREAMING, adapter::width, adapter::height);

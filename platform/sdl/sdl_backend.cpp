@@ -81,8 +81,8 @@ bool env_set(const char* name) {
 // Why no display could be used: `detail` says what SDL made of the one named.
 std::string no_display_reason(const std::string& detail) {
     if (!env_set("DISPLAY") && !env_set("WAYLAND_DISPLAY")) return "no display available (DISPLAY is not set)";
-    const std::string tried =
-        env_set("DISPLAY") ? std::string("DISPLAY=") + std::getenv("DISPLAY") : "the Wayland display";
+    const std::string tried = env_set("DISPLAY") ? std::string("DISPLAY=") + std::getenv("DISPLAY")
+                                                 : "the Wayland display";
     return "no display available (cannot use " + tried + ": " + detail + ")";
 }
 
@@ -184,10 +184,8 @@ void present() {
     if (!display_is_open()) return;
 
     trace_own_part_begins();
-    if (surface_in_use())
-        present_surface();
-    else
-        present_texture();
+    if (surface_in_use()) present_surface();
+    else present_texture();
     trace_present_ends();
 }
 

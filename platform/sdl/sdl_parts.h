@@ -18,10 +18,10 @@ namespace platform::sdl {
 constexpr int picture_width = quorvex::adapter::width;
 
 // ---- The window (sdl_backend.cpp)
-extern bool video_ready;        // SDL's video is set up: it has events to read
+extern bool video_ready;  // SDL's video is set up: it has events to read
 extern SDL_Window* window;
-extern int picture_height;      // the frame's rows, corrected_height unless QUORVEX_ASPECT=off
-extern bool window_lost;        // destroyed by someone else: nothing more is shown
+extern int picture_height;  // the frame's rows, corrected_height unless QUORVEX_ASPECT=off
+extern bool window_lost;    // destroyed by someone else: nothing more is shown
 extern std::string last_error;
 // Whether what the window shows must be placed anew (its size changed), or
 // sent whole again (the server may have lost it).

@@ -50,10 +50,8 @@ void settle() {
     const bool there = XGetWindowAttributes(watched_display, watched, &a) != 0;
     XErrorEvent error = held_error;
     held = false;
-    if (!there)
-        gone = true;
-    else if (earlier_handler)
-        earlier_handler(watched_display, &error);
+    if (!there) gone = true;
+    else if (earlier_handler) earlier_handler(watched_display, &error);
 }
 
 bool x11_of(SDL_Window* window, Display*& display, Window& id) {

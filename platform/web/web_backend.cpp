@@ -232,9 +232,7 @@ int take_key() {
     return key;
 }
 
-uint16_t ticks() {
-    return scripted ? run::ticks() : tick_clock::counter(tick_clock::ticks_at(elapsed_us(), us_per_s));
-}
+uint16_t ticks() { return scripted ? run::ticks() : tick_clock::counter(tick_clock::ticks_at(elapsed_us(), us_per_s)); }
 
 void wait_for_tick() {
     if (scripted) return run::wait_for_tick();

@@ -18,9 +18,9 @@ palettetype palette;
 namespace {
 uint8_t scaled(uint8_t level, float ratio) {
     double product = double(level) * ratio;
-    if (product >= 64.0) return 63;        // truncates above 63
+    if (product >= 64.0) return 63;  // truncates above 63
     if (product >= 0.0) return static_cast<uint8_t>(product);
-    return 0;                               // only a NaN factor gets here
+    return 0;  // only a NaN factor gets here
 }
 }  // namespace
 

@@ -31,7 +31,11 @@ struct colourtype {
     // Scales each level by |ratio|, truncating; results above 63 become 63.
     // A level above 63 (a file may hold one) is scaled like any other.
     void operator*=(float ratio);
-    void init(uint8_t r, uint8_t g, uint8_t b) { red = r; green = g; blue = b; }
+    void init(uint8_t r, uint8_t g, uint8_t b) {
+        red = r;
+        green = g;
+        blue = b;
+    }
     colourtype operator*(float ratio);
     // The entry's levels as 8-bit ones (level_8bit).
     rgb8 to_rgb8() const { return {level_8bit(red), level_8bit(green), level_8bit(blue)}; }

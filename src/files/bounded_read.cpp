@@ -115,7 +115,10 @@ size_t utf8_length(const std::string& text, size_t at, uint32_t& code) {
         code = lead;
         return 1;
     }
-    size_t length = lead >= 0xc2 && lead <= 0xdf ? 2 : lead >= 0xe0 && lead <= 0xef ? 3 : lead >= 0xf0 && lead <= 0xf4 ? 4 : 0;
+    size_t length = lead >= 0xc2 && lead <= 0xdf   ? 2
+                    : lead >= 0xe0 && lead <= 0xef ? 3
+                    : lead >= 0xf0 && lead <= 0xf4 ? 4
+                                                   : 0;
     if (length == 0 || at + length > text.size()) return 0;
     code = lead & (0x7f >> length);
     for (size_t i = 1; i < length; ++i) {

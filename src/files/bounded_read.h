@@ -40,8 +40,7 @@ class input_file {
 
 // The whole file when it holds at most `limit` bytes. Past the limit the
 // first `limit` bytes are kept and `longer` is set; nothing more is read.
-bool read_bounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, bool& longer,
-                  std::string& error);
+bool read_bounded(const std::string& path, size_t limit, std::vector<uint8_t>& bytes, bool& longer, std::string& error);
 
 // Text read line by line: each line without its end ("\n", "\r\n"), at
 // most `line_limit` bytes of it kept (the rest skipped, `cut` set), and the

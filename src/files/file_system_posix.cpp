@@ -71,7 +71,8 @@ void sync_folder(int folder) {
 void close_folder(int folder) { close(folder); }
 
 bool folder_in_place(int folder, const std::string* path) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(folder, &held) != 0 || held.st_nlink == 0) return false;
     return !path || (stat(path->c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino);
 }

@@ -109,8 +109,8 @@ bool identify_handle(HANDLE h, file_identity& id) {
 }  // namespace
 
 bool identify(const std::string& path, file_identity& id) {
-    const HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     const bool known = identify_handle(h, id);
     if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
     return known;

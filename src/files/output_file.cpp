@@ -172,8 +172,7 @@ std::string refusal(const destination& d, int folder) {
 // the permission bits of the regular file `st`, or gives a new file's.
 bool take_mode(int fd, const struct stat* st) {
     if (!st) return fchmod(fd, 0666 & ~umask_now()) == 0;
-    if (geteuid() == 0 && fchown(fd, st->st_uid, st->st_gid) != 0) {
-    }
+    if (geteuid() == 0 && fchown(fd, st->st_uid, st->st_gid) != 0) {}
     return fchmod(fd, st->st_mode & 07777) == 0;
 }
 
@@ -287,7 +286,8 @@ bool output_file::open_new_in(int folder, const std::string& name, int replaced,
 }
 
 bool output_file::folder_in_place(std::string& error) {
-    struct stat held {}, named {};
+    struct stat held {
+    }, named{};
     if (fstat(folder_, &held) != 0) return failed(errno, error);
     if (held.st_nlink == 0 || stat(folder_path_.c_str(), &named) != 0 || named.st_dev != held.st_dev ||
         named.st_ino != held.st_ino)

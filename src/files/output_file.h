@@ -74,12 +74,12 @@ class output_file {
     int fd_ = -1;
     bool stream_ = false;
     uint64_t written_ = 0, handed_ = 0;  // bytes written, and those handed to the disk
-    std::string path_;         // as given to open
-    int folder_ = -1;          // the target's folder, held open
-    bool own_folder_ = true;   // false: the caller's, not closed here
-    std::string folder_path_;  // its path when opened
-    std::string target_;       // the name a temporary replaces, in the folder
-    std::string temp_;         // the temporary's name, in the folder
+    std::string path_;                   // as given to open
+    int folder_ = -1;                    // the target's folder, held open
+    bool own_folder_ = true;             // false: the caller's, not closed here
+    std::string folder_path_;            // its path when opened
+    std::string target_;                 // the name a temporary replaces, in the folder
+    std::string temp_;                   // the temporary's name, in the folder
 };
 
 // Makes a temporary of a short name of our own (".qvXXXXXX") in the open

@@ -42,8 +42,9 @@ struct destination {
 // What the name is, errno on failure.
 bool resolve(const std::string& path, destination& out) {
     const std::wstring name = wide(path);
-    const HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    const HANDLE h = CreateFileW(name.c_str(), FILE_READ_ATTRIBUTES,
+                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                 FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
         const DWORD code = GetLastError();
         if (code == ERROR_FILE_NOT_FOUND) {
@@ -102,8 +103,7 @@ int new_file(const std::string& path) {
 
 // A short name of our own not taken in the folder (a path ending in its
 // separator, or ""): made(path) makes it, -1 with errno EEXIST when taken.
-template <class Make>
-int make_unique(const std::string& folder, std::string& name, Make made) {
+template <class Make> int make_unique(const std::string& folder, std::string& name, Make made) {
     static std::mt19937_64 draws{std::random_device{}() ^ uint64_t(GetCurrentProcessId()) << 32 ^ GetTickCount64()};
     static const char digits[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -7,8 +7,7 @@
 
 namespace quorvex {
 
-template <class To, class From>
-To bit_copy(const From& from) {
+template <class To, class From> To bit_copy(const From& from) {
     static_assert(sizeof(To) == sizeof(From) && std::is_trivially_copyable_v<To> && std::is_trivially_copyable_v<From>);
     To to;
     std::memcpy(&to, &from, sizeof to);

@@ -66,7 +66,11 @@ template <class T> struct pointtype {
     pointtype() : x(0), y(0), z(0) {}
     // pointtype<float> p{1, 2, 3}
     pointtype(T newx, T newy, T newz) : x(newx), y(newy), z(newz) {}
-    void init(T newx, T newy, T newz) { x = newx; y = newy; z = newz; }
+    void init(T newx, T newy, T newz) {
+        x = newx;
+        y = newy;
+        z = newz;
+    }
     // Moves the point by the vector's delta; start and end are not read.
     void operator+=(vectortype<T> vector);
     // Turns about the origin: x-y plane, then x-z, then y-z.
@@ -90,8 +94,12 @@ template <class T> struct vectortype {
 
     void init(T nx1, T ny1, T nz1, T nx2, T ny2, T nz2) {
         using namespace geometry_detail;
-        x1 = nx1; y1 = ny1; z1 = nz1;
-        x2 = nx2; y2 = ny2; z2 = nz2;
+        x1 = nx1;
+        y1 = ny1;
+        z1 = nz1;
+        x2 = nx2;
+        y2 = ny2;
+        z2 = nz2;
         deltax = sub(x2, x1);
         deltay = sub(y2, y1);
         deltaz = sub(z2, z1);
@@ -102,18 +110,35 @@ template <class T> struct vectortype {
         y2 = deltay = ndy;
         z2 = deltaz = ndz;
     }
-    void reflectx() { deltax = geometry_detail::neg(deltax); x2 = geometry_detail::add(x1, deltax); }
-    void reflecty() { deltay = geometry_detail::neg(deltay); y2 = geometry_detail::add(y1, deltay); }
-    void reflectz() { deltaz = geometry_detail::neg(deltaz); z2 = geometry_detail::add(z1, deltaz); }
+    void reflectx() {
+        deltax = geometry_detail::neg(deltax);
+        x2 = geometry_detail::add(x1, deltax);
+    }
+    void reflecty() {
+        deltay = geometry_detail::neg(deltay);
+        y2 = geometry_detail::add(y1, deltay);
+    }
+    void reflectz() {
+        deltaz = geometry_detail::neg(deltaz);
+        z2 = geometry_detail::add(z1, deltaz);
+    }
     void operator+=(vectortype<T> v2) {
         using namespace geometry_detail;
-        x2 = add(x2, v2.deltax); y2 = add(y2, v2.deltay); z2 = add(z2, v2.deltaz);
-        deltax = add(deltax, v2.deltax); deltay = add(deltay, v2.deltay); deltaz = add(deltaz, v2.deltaz);
+        x2 = add(x2, v2.deltax);
+        y2 = add(y2, v2.deltay);
+        z2 = add(z2, v2.deltaz);
+        deltax = add(deltax, v2.deltax);
+        deltay = add(deltay, v2.deltay);
+        deltaz = add(deltaz, v2.deltaz);
     }
     void operator-=(vectortype<T> v2) {
         using namespace geometry_detail;
-        x2 = sub(x2, v2.deltax); y2 = sub(y2, v2.deltay); z2 = sub(z2, v2.deltaz);
-        deltax = sub(deltax, v2.deltax); deltay = sub(deltay, v2.deltay); deltaz = sub(deltaz, v2.deltaz);
+        x2 = sub(x2, v2.deltax);
+        y2 = sub(y2, v2.deltay);
+        z2 = sub(z2, v2.deltaz);
+        deltax = sub(deltax, v2.deltax);
+        deltay = sub(deltay, v2.deltay);
+        deltaz = sub(deltaz, v2.deltaz);
     }
     // Scales the delta (integers truncate toward zero), then recomputes the end.
     void operator*=(float scalar) {
@@ -121,7 +146,9 @@ template <class T> struct vectortype {
         deltax = store<T>(double(deltax) * double(scalar));
         deltay = store<T>(double(deltay) * double(scalar));
         deltaz = store<T>(double(deltaz) * double(scalar));
-        x2 = add(x1, deltax); y2 = add(y1, deltay); z2 = add(z1, deltaz);
+        x2 = add(x1, deltax);
+        y2 = add(y1, deltay);
+        z2 = add(z1, deltaz);
     }
     // Euclidean length of the delta; squares in double, so integers never overflow.
     float length() const {

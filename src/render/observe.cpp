@@ -9,20 +9,20 @@ constinit thread_local frame_observer* current_observer = nullptr;
 
 const char* fate_name(plate_fate fate) {
     switch (fate) {
-    case plate_fate::wrote_pixels: return "wrote pixels";
-    case plate_fate::won_none: return "won none";
-    case plate_fate::off_screen: return "off screen";
-    case plate_fate::too_few_corners: return "too few corners";
+        case plate_fate::wrote_pixels: return "wrote pixels";
+        case plate_fate::won_none: return "won none";
+        case plate_fate::off_screen: return "off screen";
+        case plate_fate::too_few_corners: return "too few corners";
     }
     return "?";
 }
 
 const char* fate_word(plate_fate fate) {
     switch (fate) {
-    case plate_fate::wrote_pixels: return "wrote";
-    case plate_fate::won_none: return "won-none";
-    case plate_fate::off_screen: return "off-screen";
-    case plate_fate::too_few_corners: return "too-few-corners";
+        case plate_fate::wrote_pixels: return "wrote";
+        case plate_fate::won_none: return "won-none";
+        case plate_fate::off_screen: return "off-screen";
+        case plate_fate::too_few_corners: return "too-few-corners";
     }
     return "?";
 }
@@ -55,9 +55,8 @@ bool frame_observer::number_plates(const shapetype& shape) {
     }
     std::stable_sort(numbers_.begin(), numbers_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     // A shape numbered again keeps its newest numbers.
-    auto last = std::unique(numbers_.rbegin(), numbers_.rend(), [](const auto& a, const auto& b) {
-        return a.first == b.first;
-    });
+    auto last = std::unique(numbers_.rbegin(), numbers_.rend(),
+                            [](const auto& a, const auto& b) { return a.first == b.first; });
     numbers_.erase(numbers_.begin(), last.base());
     return true;
 }

@@ -178,7 +178,7 @@ class frame_observer {
     plate_done after_plate_;
     int32_t watched_ = -1;
     int16_t ball_ = -1;
-    int32_t loose_ = 0;        // polygons, spans and lines drawn on their own since set_ball
+    int32_t loose_ = 0;  // polygons, spans and lines drawn on their own since set_ball
     int32_t next_number_ = -1;
     bool open_ = false;
     bool all_ = false;

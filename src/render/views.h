@@ -64,8 +64,8 @@ inline constexpr int outline_lift = 4;
 // it is shown in, and what `seen` observed while it was drawn. The drawing
 // of outlines is not observed, whatever the calling thread's observer.
 // False (picture unchanged) when memory for the outlines runs short.
-bool make_view(view_kind kind, const frame_planes& frame, const palettetype& frame_colours,
-               const frame_observer& seen, view_picture& out);
+bool make_view(view_kind kind, const frame_planes& frame, const palettetype& frame_colours, const frame_observer& seen,
+               view_picture& out);
 
 // The grey level (palette index) of a depth in the `depth` view of a frame
 // whose drawn depths run from nearest to farthest.

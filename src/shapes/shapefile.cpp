@@ -189,8 +189,7 @@ void put_f32(std::vector<uint8_t>& out, float f) {
 }
 }  // namespace
 
-bool load_shape_bytes(shapetype& shape, const uint8_t* bytes, size_t size, size_t* consumed,
-                      const std::string& name) {
+bool load_shape_bytes(shapetype& shape, const uint8_t* bytes, size_t size, size_t* consumed, const std::string& name) {
     shape.freeme();
     memory_source in(bytes, size);
     if (!finish(shape, in, name)) return false;

@@ -61,7 +61,9 @@ int8_t platetype::init(int16_t newnumcorners) {
     numcorners = static_cast<uint16_t>(newnumcorners);
     corner = new (std::nothrow) pointtype<float>*[numcorners];
     if (!corner)
-        fail([&] { return std::string(shape_out_of_memory) + ": a plate of " + std::to_string(numcorners) + " corners"; });
+        fail([&] {
+            return std::string(shape_out_of_memory) + ": a plate of " + std::to_string(numcorners) + " corners";
+        });
     return corner ? 1 : 0;
 }
 
@@ -71,8 +73,12 @@ void platetype::freeme() {
 }
 
 shapetype::shapetype(shapetype&& other) noexcept
-    : velocity(other.velocity), position(other.position), numplates(other.numplates),
-      numcorners(other.numcorners), plate(other.plate), corner(other.corner) {
+    : velocity(other.velocity),
+      position(other.position),
+      numplates(other.numplates),
+      numcorners(other.numcorners),
+      plate(other.plate),
+      corner(other.corner) {
     other.plate = nullptr;
     other.corner = nullptr;
     other.numplates = 0;
@@ -177,8 +183,10 @@ bool shapetype::save_pose(shape_pose& pose) const {
 bool shapetype::restore_plate_order(const shape_pose& pose) {
     const size_t plates = size_t(numplates > 0 ? numplates : 0);
     if (pose.plate_order.size() != plates) {
-        fail([&] { return std::string("the pose has " + std::to_string(pose.plate_order.size()) + " plates, the shape " +
-             std::to_string(plates)); });
+        fail([&] {
+            return std::string("the pose has " + std::to_string(pose.plate_order.size()) + " plates, the shape " +
+                               std::to_string(plates));
+        });
         return false;
     }
     // Each plate goes to the place its pointer array held in the pose; the
@@ -210,8 +218,10 @@ bool shapetype::restore_plate_order(const shape_pose& pose) {
 
 bool shapetype::restore_pose(const shape_pose& pose) {
     if (pose.corner.size() != size_t(numcorners > 0 ? numcorners : 0)) {
-        fail([&] { return std::string("the pose has " + std::to_string(pose.corner.size()) + " corners, the shape " +
-             std::to_string(numcorners)); });
+        fail([&] {
+            return std::string("the pose has " + std::to_string(pose.corner.size()) + " corners, the shape " +
+                               std::to_string(numcorners));
+        });
         return false;
     }
     if (!restore_plate_order(pose)) return false;
@@ -239,14 +249,19 @@ bool make_shape(shapetype& shape, const std::vector<pointtype<float>>& corners,
     for (size_t n = 0; n < plates.size(); ++n) {
         const auto& list = plates[n].corners;
         if (list.size() > size_t(max_plate_corners)) {
-            fail([&] { return std::string("plate " + std::to_string(n) + ": " + std::to_string(list.size()) +
-                 " corners: a plate holds at most " + std::to_string(max_plate_corners)); });
+            fail([&] {
+                return std::string("plate " + std::to_string(n) + ": " + std::to_string(list.size()) +
+                                   " corners: a plate holds at most " + std::to_string(max_plate_corners));
+            });
             return false;
         }
         for (size_t m = 0; m < list.size(); ++m)
             if (list[m] < 0 || size_t(list[m]) >= corners.size()) {
-                fail([&] { return std::string("plate " + std::to_string(n) + ", corner " + std::to_string(m) + ": index " +
-                     std::to_string(list[m]) + " is not one of the " + std::to_string(corners.size()) + " corners"); });
+                fail([&] {
+                    return std::string("plate " + std::to_string(n) + ", corner " + std::to_string(m) + ": index " +
+                                       std::to_string(list[m]) + " is not one of the " +
+                                       std::to_string(corners.size()) + " corners");
+                });
                 return false;
             }
         pointers += list.size();

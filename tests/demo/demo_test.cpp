@@ -27,7 +27,8 @@ class DemoRun : public ::testing::Test {
   protected:
     void SetUp() override {
         old_dir_ = fs::current_path();
-        dir_ = temp_folder(std::string("quorvex_demo_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir_ = temp_folder(std::string("quorvex_demo_") +
+                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
@@ -60,7 +61,11 @@ class DemoRun : public ::testing::Test {
         double sx = 0, sy = 0;
         int n = 0;
         for (size_t p = 0; p < frame.size(); ++p)
-            if (frame[p]) { sx += double(p % screen_width); sy += double(p / screen_width); ++n; }
+            if (frame[p]) {
+                sx += double(p % screen_width);
+                sy += double(p / screen_width);
+                ++n;
+            }
         return {sx / n, sy / n};
     }
     std::vector<std::vector<uint8_t>> frames;
@@ -78,8 +83,15 @@ TEST(Random, PortableGeneratorSequence) {
 }
 
 TEST(Buttons, OneChangePerPressWithinTheLimits) {
-    struct step { int8_t bp; int16_t numtodraw; };
-    struct { const char* name; int16_t start; std::vector<step> steps; } cases[] = {
+    struct step {
+        int8_t bp;
+        int16_t numtodraw;
+    };
+    struct {
+        const char* name;
+        int16_t start;
+        std::vector<step> steps;
+    } cases[] = {
         {"holding left adds one", 6, {{1, 7}, {1, 7}, {1, 7}, {0, 7}, {1, 8}}},
         {"right removes one per press", 6, {{2, 5}, {2, 5}, {0, 5}, {2, 4}}},
         {"no more than 16", 16, {{1, 16}, {0, 16}, {1, 16}}},
@@ -141,15 +153,17 @@ TEST_F(Ball, BouncesReverseOneComponentAndReturn) {
 
     // Limits: a ball that lands on x 0..319 and z 50..874 flies on; one step
     // beyond reverses that component.
-    struct { int16_t start, delta, delta_after; } x_cases[] = {
-        {318, 1, 1}, {319, 1, -1}, {1, -1, -1}, {0, -1, 1}};
+    struct {
+        int16_t start, delta, delta_after;
+    } x_cases[] = {{318, 1, 1}, {319, 1, -1}, {1, -1, -1}, {0, -1, 1}};
     for (auto& c : x_cases) {
         shapetype s = ball_at(c.start, 100, 500, c.delta, -1, 0);  // dy 0 once gravity is added
         step_ball(s, gravity, 0);
         EXPECT_EQ(s.velocity.deltax, c.delta_after) << "x " << c.start << " + " << c.delta;
     }
-    struct { int16_t start, delta, delta_after; } z_cases[] = {
-        {873, 1, 1}, {874, 1, -1}, {51, -1, -1}, {50, -1, 1}};
+    struct {
+        int16_t start, delta, delta_after;
+    } z_cases[] = {{873, 1, 1}, {874, 1, -1}, {51, -1, -1}, {50, -1, 1}};
     for (auto& c : z_cases) {
         shapetype s = ball_at(100, 100, c.start, 0, -1, c.delta);
         step_ball(s, gravity, 0);
@@ -160,7 +174,9 @@ TEST_F(Ball, BouncesReverseOneComponentAndReturn) {
 TEST_F(Ball, ShadingRangeFollowsDepth) {
     vectortype<int16_t> gravity;
     gravity.init(0, 1, 0);
-    struct { int16_t z, range; } cases[] = {{0, 32}, {128, 32}, {129, 31}, {200, 29}, {500, 20}, {874, 8}};
+    struct {
+        int16_t z, range;
+    } cases[] = {{0, 32}, {128, 32}, {129, 31}, {200, 29}, {500, 20}, {874, 8}};
     for (auto& c : cases) {
         shapetype s;
         s.position.init(100, 100, c.z);
@@ -277,7 +293,8 @@ TEST_F(DemoRun, MissingPaletteRunsAllBlack) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("basics.plt"), std::string::npos) << err;
     EXPECT_EQ(frames.size(), 3u);
-    for (int i = 0; i < 256; ++i) ASSERT_EQ(adapter::dac_level(i, 0) | adapter::dac_level(i, 1) | adapter::dac_level(i, 2), 0);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(adapter::dac_level(i, 0) | adapter::dac_level(i, 1) | adapter::dac_level(i, 2), 0);
 }
 
 TEST_F(DemoRun, NoDisplayEndsWithAnErrorAndNoFrame) {
@@ -294,9 +311,7 @@ TEST_F(DemoRun, NoDisplayEndsWithAnErrorAndNoFrame) {
 
 namespace {
 int allocations, releases, fail_at;
-uint8_t* failing_allocate(size_t bytes) {
-    return ++allocations == fail_at ? nullptr : new uint8_t[bytes];
-}
+uint8_t* failing_allocate(size_t bytes) { return ++allocations == fail_at ? nullptr : new uint8_t[bytes]; }
 void counting_release(uint8_t* block) {
     ++releases;
     delete[] block;

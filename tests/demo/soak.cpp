@@ -49,7 +49,7 @@ long status_kb(const char* field) {
     if (got <= 0) return -1;
     text[got] = '\0';
     const size_t n = std::strlen(field);
-    for (const char* line = text; *line; ) {
+    for (const char* line = text; *line;) {
         if (std::strncmp(line, field, n) == 0 && line[n] == ':') return std::atol(line + n + 1);
         const char* next = std::strchr(line, '\n');
         if (!next) break;
@@ -90,8 +90,8 @@ int fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     command_line line;
-    const std::string refused =
-        parse_command_line(argc, argv, 1, {{"--frames", 1}, {"--checkpoint", 1}, {"--seed", 1}}, 0, "argument", line);
+    const std::string refused = parse_command_line(argc, argv, 1, {{"--frames", 1}, {"--checkpoint", 1}, {"--seed", 1}},
+                                                   0, "argument", line);
     if (line.help) {
         std::fputs(soak_usage, stdout);
         return 0;
@@ -151,7 +151,7 @@ int main(int argc, char** argv) {
         if (shown == frames) late.take();  // still running, all balls loaded
     };
 
-    memory().take();  // the first reading touches what reading needs
+    memory().take();                        // the first reading touches what reading needs
     headless::start(script, frames, sink);  // a copy: the sink reads the script too
     int status = quorvex_main();
     memory after;

@@ -72,13 +72,12 @@ TEST(MergeFrame, TakesStrictlyNearerPixelsAndResetsTheOther) {
         uint16_t own, other;
         bool taken;
     } cases[] = {
-        {20, 500, 400, true},      // nearer
-        {21, 500, 500, false},     // a tie stays with the frame drawn first
-        {22, 500, 600, false},     // farther
-        {23, 65535, 65535, false}, // neither drew
+        {20, 500, 400, true},        // nearer
+        {21, 500, 500, false},       // a tie stays with the frame drawn first
+        {22, 500, 600, false},       // farther
+        {23, 65535, 65535, false},   // neither drew
         {24, 0x8000, 0x7FFF, true},  // unsigned order across the top bit
-        {25, 0x7FFF, 0x8000, false},
-        {26, 65535, 0, true},
+        {25, 0x7FFF, 0x8000, false}, {26, 65535, 0, true},
     };
     draw_target own, other;
     for (const pixel_case& c : cases) {
@@ -133,8 +132,7 @@ TEST(MergeFrame, RowPhasesShareOneMerge) {
     merge_frame(whole.planes(), other_copy.planes(), box);
 
     merge_frame(own.planes(), other.planes(), box, 1, 3);
-    for (int y = box.top; y <= box.bottom; ++y)
-        EXPECT_EQ(other.depth(40, y) == 65535, y % 3 == 1) << "row " << y;
+    for (int y = box.top; y <= box.bottom; ++y) EXPECT_EQ(other.depth(40, y) == 65535, y % 3 == 1) << "row " << y;
     merge_frame(own.planes(), other.planes(), box, 0, 3);
     merge_frame(own.planes(), other.planes(), box, 2, 3);
     EXPECT_TRUE(own == whole) << first_difference(own, whole);
@@ -150,7 +148,8 @@ TEST(SplitFrame, ThreadCountFromTheEnvironment) {
     const struct {
         const char* value;
         int threads;
-    } cases[] = {{"1", 1}, {"3", 3}, {"4", 4}, {"0", machine}, {"5", machine}, {"2x", machine}, {"-1", machine}, {"", machine}};
+    } cases[] = {{"1", 1},       {"3", 3},        {"4", 4},        {"0", machine},
+                 {"5", machine}, {"2x", machine}, {"-1", machine}, {"", machine}};
     for (const auto& c : cases) {
         setenv("QUORVEX_THREADS", c.value, 1);
         EXPECT_EQ(default_threads(), c.threads) << "'" << c.value << "'";
@@ -255,7 +254,8 @@ TEST(SplitFrame, AnyNumberOfItemsDrawnAsOneThreadDraws) {
             shared.clear();
             bind_target bound(shared);
             split.run(items, draw);
-            ASSERT_TRUE(by_one == shared) << items << " items, frame " << frame << ": " << first_difference(by_one, shared);
+            ASSERT_TRUE(by_one == shared)
+                << items << " items, frame " << frame << ": " << first_difference(by_one, shared);
         }
         for (int n = 0; n < items; ++n) EXPECT_EQ(calls[size_t(n)], 3) << "item " << n;
         EXPECT_FALSE(unbound);

@@ -23,10 +23,22 @@ TEST(UsableProcessors, CpuMaxText) {
         const char* text;
         int processors;
     } cases[] = {
-        {"max 100000\n", 0},     {"50000 100000\n", 1},  {"150000 100000\n", 1}, {"200000 100000", 2},
-        {"400000 100000\n", 4},  {"1600000 100000\n", 16}, {"1 100000\n", 1},    {"", 0},
-        {"garbage\n", 0},        {"100000\n", 0},        {"max\n", 0},           {"-1 100000\n", 0},
-        {"100000 0\n", 0},       {"100000 -5\n", 0},     {"1e5 100000\n", 0},    {"100000 100000 7\n", 0},
+        {"max 100000\n", 0},
+        {"50000 100000\n", 1},
+        {"150000 100000\n", 1},
+        {"200000 100000", 2},
+        {"400000 100000\n", 4},
+        {"1600000 100000\n", 16},
+        {"1 100000\n", 1},
+        {"", 0},
+        {"garbage\n", 0},
+        {"100000\n", 0},
+        {"max\n", 0},
+        {"-1 100000\n", 0},
+        {"100000 0\n", 0},
+        {"100000 -5\n", 0},
+        {"1e5 100000\n", 0},
+        {"100000 100000 7\n", 0},
         {"99999999999999999999 100000\n", 0},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::cpu_max_processors(c.text), c.processors) << "'" << c.text << "'";
@@ -52,10 +64,14 @@ TEST(UsableProcessors, CgroupQuotaUpTheTree) {
     const std::string v2 = (temp.path / "unified").string(), v1 = (temp.path / "cpu dir").string();
     // mountinfo writes a space in a path as \040.
     const std::string v1_escaped = (temp.path / "cpu\\040dir").string();
-    const std::string mountinfo = "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
-                                  "37 36 0:33 / " + v1_escaped + " rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
-                                  "40 36 0:36 / /nowhere/memory rw,relatime - cgroup cgroup rw,memory\n"
-                                  "46 36 0:42 / " + v2 + " rw,relatime - cgroup2 cgroup2 rw\n";
+    const std::string mountinfo =
+        "36 27 0:32 / /sys/fs/cgroup rw,relatime - tmpfs tmpfs rw,mode=755\n"
+        "37 36 0:33 / " +
+        v1_escaped +
+        " rw,relatime shared:9 - cgroup cgroup rw,cpu,cpuacct\n"
+        "40 36 0:36 / /nowhere/memory rw,relatime - cgroup cgroup rw,memory\n"
+        "46 36 0:42 / " +
+        v2 + " rw,relatime - cgroup2 cgroup2 rw\n";
     const std::string both = "4:memory:/m\n1:cpu,cpuacct:/c/d\n0::/a/b\n";
 
     EXPECT_EQ(platform::cgroup_quota_processors(both, mountinfo), 0) << "no quota files at all";
@@ -131,7 +147,8 @@ TEST(FrameThreads, HelpersFollowTheFramesTime) {
     frame_threads threads(3, true);
     const double slow = 1.2 * frame_threads::add_share * tick;
     // On three threads: 1.2 and 0.6 times what is quick on one.
-    const double not_quick = 0.4 * frame_threads::drop_share * tick, quick_on_one = 0.2 * frame_threads::drop_share * tick;
+    const double not_quick = 0.4 * frame_threads::drop_share * tick,
+                 quick_on_one = 0.2 * frame_threads::drop_share * tick;
     for (int f = 1; f < frame_threads::frames_to_add; ++f) threads.drawn(slow);
     threads.drawn(quick_on_one);
     for (int f = 1; f < frame_threads::frames_to_add; ++f) threads.drawn(slow);

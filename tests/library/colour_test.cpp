@@ -22,7 +22,8 @@ std::string temp_path(const char* name) {
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 std::vector<uint8_t> counting_bytes(size_t n) {
@@ -33,24 +34,28 @@ std::vector<uint8_t> counting_bytes(size_t n) {
 }  // namespace
 
 TEST(Colour, ScalingTable) {
-    struct { colourtype in; float ratio; colourtype out; } cases[] = {
-        {rgb(63, 32, 0), 0.5f, rgb(31, 16, 0)},
-        {rgb(10, 20, 30), 3.0f, rgb(30, 60, 63)},
-        {rgb(1, 1, 1), 0.99f, rgb(0, 0, 0)},
-        {rgb(10, 20, 30), -2.0f, rgb(20, 40, 60)},
-        {rgb(10, 20, 30), 0.0f, rgb(0, 0, 0)},
-        {rgb(63, 63, 63), 5.0f, rgb(63, 63, 63)},
-        {rgb(200, 200, 200), 0.25f, rgb(50, 50, 50)},
-        {rgb(200, 0, 0), 1.0f, rgb(63, 0, 0)},
+    struct {
+        colourtype in;
+        float ratio;
+        colourtype out;
+    } cases[] = {
+        {rgb(63, 32, 0), 0.5f, rgb(31, 16, 0)},       {rgb(10, 20, 30), 3.0f, rgb(30, 60, 63)},
+        {rgb(1, 1, 1), 0.99f, rgb(0, 0, 0)},          {rgb(10, 20, 30), -2.0f, rgb(20, 40, 60)},
+        {rgb(10, 20, 30), 0.0f, rgb(0, 0, 0)},        {rgb(63, 63, 63), 5.0f, rgb(63, 63, 63)},
+        {rgb(200, 200, 200), 0.25f, rgb(50, 50, 50)}, {rgb(200, 0, 0), 1.0f, rgb(63, 0, 0)},
         {rgb(63, 63, 63), 3.0e38f, rgb(63, 63, 63)},
     };
     for (auto& c : cases) {
         colourtype in = c.in;
         colourtype scaled = in * c.ratio;
         EXPECT_EQ(in.red, c.in.red) << "operator* leaves its operand unchanged";
-        EXPECT_EQ(scaled.red, c.out.red); EXPECT_EQ(scaled.green, c.out.green); EXPECT_EQ(scaled.blue, c.out.blue);
+        EXPECT_EQ(scaled.red, c.out.red);
+        EXPECT_EQ(scaled.green, c.out.green);
+        EXPECT_EQ(scaled.blue, c.out.blue);
         in *= c.ratio;
-        EXPECT_EQ(in.red, c.out.red); EXPECT_EQ(in.green, c.out.green); EXPECT_EQ(in.blue, c.out.blue);
+        EXPECT_EQ(in.red, c.out.red);
+        EXPECT_EQ(in.green, c.out.green);
+        EXPECT_EQ(in.blue, c.out.blue);
     }
 }
 
@@ -70,9 +75,12 @@ TEST(Palette, LoadsTheFirst768BytesInEntryOrder) {
     write_bytes(path, counting_bytes(800));  // bytes after the first 768 are ignored
     palettetype p{};
     EXPECT_EQ(p.load(path.c_str()), 1);
-    EXPECT_EQ(p.colour[0].red, 0); EXPECT_EQ(p.colour[0].green, 1); EXPECT_EQ(p.colour[0].blue, 2);
+    EXPECT_EQ(p.colour[0].red, 0);
+    EXPECT_EQ(p.colour[0].green, 1);
+    EXPECT_EQ(p.colour[0].blue, 2);
     EXPECT_EQ(p.colour[1].red, 3);
-    EXPECT_EQ(p.colour[255].red, 253); EXPECT_EQ(p.colour[255].blue, 255);
+    EXPECT_EQ(p.colour[255].red, 253);
+    EXPECT_EQ(p.colour[255].blue, 255);
 }
 
 TEST(Palette, FailedLoadLeavesThePaletteAsItWasAndSaysWhy) {
@@ -82,7 +90,11 @@ TEST(Palette, FailedLoadLeavesThePaletteAsItWasAndSaysWhy) {
     write_bytes(empty_file, {});
     std::string folder = temp_path("folder.plt");
     fs::create_directory(folder);
-    struct { std::string path; int64_t offset; std::string message; } cases[] = {
+    struct {
+        std::string path;
+        int64_t offset;
+        std::string message;
+    } cases[] = {
         {short_file, 767, palette_cut_short},
         {empty_file, 0, palette_cut_short},
         {temp_path("does-not-exist.plt"), -1, "cannot open file"},
@@ -132,7 +144,8 @@ TEST(Palette, ApplyUploadsEveryEntryThroughTheColourTable) {
     EXPECT_EQ(adapter::dac_level(255, 2), 2);
     uint8_t r, g, b;
     adapter::dac_rgb(0, r, g, b);
-    EXPECT_EQ(r, 255); EXPECT_EQ(g, 0);
+    EXPECT_EQ(r, 255);
+    EXPECT_EQ(g, 0);
     adapter::dac_rgb(1, r, g, b);
     EXPECT_EQ(g, (32 * 255 + 31) / 63);
 

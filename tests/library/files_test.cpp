@@ -76,9 +76,11 @@ TEST(OutsideText, ShownOnOneLineAndAsJson) {
         {"\x1b[2J", "\\x1B[2J", "\"\\u001b[2J\""},
         {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82", "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82",
          "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x99\x82\""},
-        {"\xc2\x9b" "1m", "\\xC2\\x9B1m", "\"\\u009b1m\""},          // C1 CSI, as UTF-8
-        {"bad\xff\xfe", "bad\\xFF\\xFE", "\"bad\\udcff\\udcfe\""},   // not UTF-8 at all
-        {"\xc0\xaf", "\\xC0\\xAF", "\"\\udcc0\\udcaf\""},            // an overlong '/'
+        {"\xc2\x9b"
+         "1m",
+         "\\xC2\\x9B1m", "\"\\u009b1m\""},                                 // C1 CSI, as UTF-8
+        {"bad\xff\xfe", "bad\\xFF\\xFE", "\"bad\\udcff\\udcfe\""},         // not UTF-8 at all
+        {"\xc0\xaf", "\\xC0\\xAF", "\"\\udcc0\\udcaf\""},                  // an overlong '/'
         {"\xed\xa0\x80", "\\xED\\xA0\\x80", "\"\\udced\\udca0\\udc80\""},  // a surrogate
         {"cut \xe2\x82", "cut \\xE2\\x82", "\"cut \\udce2\\udc82\""},
         {"q\"b\\", "q\"b\\", "\"q\\\"b\\\\\""},

@@ -38,9 +38,8 @@ const fs::path& folder() {
 // A cube of six coloured faces, 2 * half wide.
 result<shape> cube(float half) {
     std::vector<pointtype<float>> corners;
-    for (int n = 0; n < 8; ++n)
-        corners.push_back({n & 1 ? half : -half, n & 2 ? half : -half, n & 4 ? half : -half});
-    const std::vector<shape_plate> plates{{32, {0, 1, 3, 2}}, {64, {4, 5, 7, 6}}, {96, {0, 1, 5, 4}},
+    for (int n = 0; n < 8; ++n) corners.push_back({n & 1 ? half : -half, n & 2 ? half : -half, n & 4 ? half : -half});
+    const std::vector<shape_plate> plates{{32, {0, 1, 3, 2}},  {64, {4, 5, 7, 6}},  {96, {0, 1, 5, 4}},
                                           {128, {2, 3, 7, 6}}, {160, {0, 2, 6, 4}}, {192, {1, 3, 7, 5}}};
     return shape::from_mesh(corners, plates);
 }
@@ -133,9 +132,23 @@ TEST(Loaders, OneWordingPerCondition) {
         std::function<error_info(const std::string&)> load;
     };
     const std::vector<loader> loaders{
-        {"shapetype::load", [](const std::string& f) { shapetype s; s.load(f.c_str()); return last_error(); }},
-        {"palettetype::load", [](const std::string& f) { palettetype p{}; p.load(f.c_str()); return last_error(); }},
-        {"read_shape_input", [&](const std::string& f) { read_shape_input(f, 0, bytes, more); return last_error(); }},
+        {"shapetype::load",
+         [](const std::string& f) {
+             shapetype s;
+             s.load(f.c_str());
+             return last_error();
+         }},
+        {"palettetype::load",
+         [](const std::string& f) {
+             palettetype p{};
+             p.load(f.c_str());
+             return last_error();
+         }},
+        {"read_shape_input",
+         [&](const std::string& f) {
+             read_shape_input(f, 0, bytes, more);
+             return last_error();
+         }},
         {"shape::from_file", [](const std::string& f) { return shape::from_file(f).error(); }},
         {"read_palette", [](const std::string& f) { return read_palette(f).error(); }},
     };
@@ -209,8 +222,8 @@ TEST(RendererObject, DrawsTheSamePixelsAsTheLibrarysNames) {
     const std::vector<pose_case> cases{
         {{160, 100, 256}, 0.3f, 0.7f, 0.2f, {-10, -10, -2}, 32},
         {{40, 180, 90}, 1.1f, -0.4f, 2.5f, {3, -1, 7}, 16},
-        {{300, -20, 600}, 0.0f, 0.0f, 0.0f, {0, 0, 0}, 1},        // off the top edge, flat shading
-        {{160, 100, -30}, 2.0f, 1.0f, 0.5f, {-1, 0, 0}, 200},     // nearer than 0: covers the screen
+        {{300, -20, 600}, 0.0f, 0.0f, 0.0f, {0, 0, 0}, 1},     // off the top edge, flat shading
+        {{160, 100, -30}, 2.0f, 1.0f, 0.5f, {-1, 0, 0}, 200},  // nearer than 0: covers the screen
     };
     for (size_t c = 0; c < cases.size(); ++c) {
         auto ours = cube(40);

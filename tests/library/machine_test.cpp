@@ -22,13 +22,15 @@ uint64_t start_wide(uint64_t t, uint64_t units) {
 }  // namespace
 
 TEST(TickClock, TicksAtKnownTimes) {
-    struct { uint64_t time, units, ticks; } cases[] = {
+    struct {
+        uint64_t time, units, ticks;
+    } cases[] = {
         {0, ns, 0},
-        {54925401, ns, 0},            // just before the first tick ends (65536 / 1193182 s)
-        {54925402, ns, 1},            // just after
-        {ns, ns, 18},                 // 18.2 ticks a second
-        {3600 * ns, ns, 65543},       // an hour: past the 16-bit counter's wrap
-        {100, 100, 18},               // the same second in hundredths
+        {54925401, ns, 0},       // just before the first tick ends (65536 / 1193182 s)
+        {54925402, ns, 1},       // just after
+        {ns, ns, 18},            // 18.2 ticks a second
+        {3600 * ns, ns, 65543},  // an hour: past the 16-bit counter's wrap
+        {100, 100, 18},          // the same second in hundredths
         {0xFFFFFFFFFFFFFFFFull, ns, ticks_wide(0xFFFFFFFFFFFFFFFFull, ns)},  // 584 years of nanoseconds
     };
     for (const auto& c : cases) EXPECT_EQ(tick_clock::ticks_at(c.time, c.units), c.ticks) << c.time << " / " << c.units;
@@ -66,8 +68,10 @@ TEST(TickClock, RoundedStartAndTheCounterWrap) {
 }
 
 TEST(PictureRules, SixBitLevelsAsEightBit) {
-    struct { uint8_t level, shown; } cases[] = {{0, 0}, {1, 4}, {31, 125}, {32, 130}, {62, 251}, {63, 255},
-                                                {64, 0}, {0xFF, 255}};  // the top two bits are not kept
+    struct {
+        uint8_t level, shown;
+    } cases[] = {{0, 0},    {1, 4},    {31, 125}, {32, 130},
+                 {62, 251}, {63, 255}, {64, 0},   {0xFF, 255}};  // the top two bits are not kept
     for (const auto& c : cases) EXPECT_EQ(level_8bit(c.level), c.shown) << int(c.level);
     for (int v = 1; v < 64; ++v) ASSERT_GT(level_8bit(uint8_t(v)), level_8bit(uint8_t(v - 1)));
 }

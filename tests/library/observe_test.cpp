@@ -210,7 +210,8 @@ TEST(Observed, EachPlateAsItIsDrawn) {
     frame_observer seen;
     draw_target frame;
     std::vector<std::vector<uint8_t>> steps;
-    seen.after_each_plate([&](const observed_plate&) { steps.emplace_back(frame.colour(), frame.colour() + screen_bytes); });
+    seen.after_each_plate(
+        [&](const observed_plate&) { steps.emplace_back(frame.colour(), frame.colour() + screen_bytes); });
     {
         bind_target bound(frame, demo_light(), 32);
         bind_observer watched(seen);

@@ -46,7 +46,9 @@ TEST_F(Polygon, TriangleSpansAndDepths) {
     pointtype<int16_t> tri[] = {pt(2, 0, 100), pt(8, 3, 160), pt(0, 6, 40)};
     polygon3d(tri, 3, 9);
     // (first column, depth) and (last column, depth) of each row.
-    struct { int row, left, left_depth, right, right_depth; } spans[] = {
+    struct {
+        int row, left, left_depth, right, right_depth;
+    } spans[] = {
         {0, 2, 100, 2, 100}, {1, 2, 90, 4, 120}, {2, 1, 80, 6, 140}, {3, 1, 70, 8, 160},
         {4, 1, 60, 5, 120},  {5, 0, 50, 3, 80},  {6, 0, 40, 0, 40},
     };
@@ -131,8 +133,13 @@ TEST_F(Polygon, AwkwardOutlinesStillEnd) {
 }
 
 TEST_F(Line, PointsOfShallowSteepBackwardAndClippedLines) {
-    struct plotted { int x, y, z; };
-    struct { int16_t from[3], to[3]; std::vector<plotted> points; } cases[] = {
+    struct plotted {
+        int x, y, z;
+    };
+    struct {
+        int16_t from[3], to[3];
+        std::vector<plotted> points;
+    } cases[] = {
         {{0, 0, 0}, {4, 2, 8}, {{0, 0, 0}, {1, 1, 2}, {2, 1, 4}, {3, 2, 6}, {4, 2, 8}}},
         {{0, 0, 0}, {2, 5, 3}, {{0, 0, 0}, {0, 1, 1}, {1, 2, 1}, {1, 3, 2}, {2, 4, 2}, {2, 5, 3}}},
         {{5, 0, 100}, {0, 0, 90}, {{5, 0, 100}, {4, 0, 98}, {3, 0, 96}, {2, 0, 94}, {1, 0, 92}, {0, 0, 90}}},
@@ -192,12 +199,17 @@ int drawn_colour() {
 }  // namespace
 
 TEST_F(Plate, ShadeFromTheAngleToTheLight) {
-    struct { vectortype<float> light; int16_t range; uint8_t base; int colour; } cases[] = {
-        {light(1, 0, 0), 32, 64, 79},    // pi/2: 15.5 truncated
-        {light(0, 0, -1), 32, 64, 95},   // pi
-        {light(0, 0, 1), 32, 64, 64},    // 0
+    struct {
+        vectortype<float> light;
+        int16_t range;
+        uint8_t base;
+        int colour;
+    } cases[] = {
+        {light(1, 0, 0), 32, 64, 79},   // pi/2: 15.5 truncated
+        {light(0, 0, -1), 32, 64, 95},  // pi
+        {light(0, 0, 1), 32, 64, 64},   // 0
         {light(1, 0, 0), 4, 64, 65},
-        {light(-10, -10, -2), 32, 0, 16},  // the start-up light against a facing plate
+        {light(-10, -10, -2), 32, 0, 16},                          // the start-up light against a facing plate
         {light(std::sin(1.07f), 0, std::cos(1.07f)), 32, 250, 4},  // offset 10 wraps past 255
     };
     for (auto& c : cases) {
@@ -234,22 +246,27 @@ TEST_F(Plate, CornerSelectionForLongOutlines) {
     // An octagon whose corners 0, 2, 4 span the x-y plane while 0, 1, 2 lie
     // on a line: only the corners a quarter and a half along give a normal.
     light_direction = light(1, 0, 0);
-    plate_fixture octagon({{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 5, 0}, {10, 10, 0}, {5, 10, 0}, {0, 10, 0}, {0, 5, 0}},
-                          64);
+    plate_fixture octagon(
+        {{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 5, 0}, {10, 10, 0}, {5, 10, 0}, {0, 10, 0}, {0, 5, 0}}, 64);
     drawplate(pt(100, 100, 100), octagon.plate);
     EXPECT_EQ(drawn_colour(), 79) << "normal along z, at pi/2 to the light";
 }
 
 TEST_F(Plate, PerCornerPerspective) {
-    struct { float corner[3]; int16_t pos[3]; int x, y, depth; } cases[] = {
+    struct {
+        float corner[3];
+        int16_t pos[3];
+        int x, y, depth;
+    } cases[] = {
         {{10, -20, 0}, {160, 100, 512}, 165, 90, 512},
         {{10, -20, 12.5f}, {160, 100, 512}, 164, 90, 524},
-        {{50, 50, 24}, {40, 60, 1000}, 40, 60, 1024},   // at maxz the corner falls on the position
-        {{-7.8f, -4.9f, 0}, {10, 10, 0}, 2, 5, 0},       // 2.2 and 5.1 truncated
+        {{50, 50, 24}, {40, 60, 1000}, 40, 60, 1024},  // at maxz the corner falls on the position
+        {{-7.8f, -4.9f, 0}, {10, 10, 0}, 2, 5, 0},     // 2.2 and 5.1 truncated
     };
     for (auto& c : cases) {
         cleardepth();
-        plate_fixture f({{c.corner[0], c.corner[1], c.corner[2]}, {c.corner[0], c.corner[1], c.corner[2]},
+        plate_fixture f({{c.corner[0], c.corner[1], c.corner[2]},
+                         {c.corner[0], c.corner[1], c.corner[2]},
                          {c.corner[0], c.corner[1], c.corner[2]}},
                         1);
         drawplate(pt(c.pos[0], c.pos[1], c.pos[2]), f.plate);

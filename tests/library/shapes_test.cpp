@@ -28,11 +28,9 @@ namespace fs = std::filesystem;
 namespace {
 // The 49-byte file: corners (0,0,0), (1,0,0), (0,1,0) and one plate of colour 32 over them.
 const std::vector<uint8_t> triangle_file = {
-    0x03, 0x00, 0x01, 0x00,
-    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0x80, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0,
-    0, 0, 0, 0, 0, 0, 0x80, 0x3F, 0, 0, 0, 0,
-    0x20, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00,
+    0x03, 0x00, 0x01, 0x00, 0, 0, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0,
+    0,    0x80, 0x3F, 0,    0, 0, 0,    0,    0,    0,    0,    0,    0,    0,    0,    0, 0,
+    0x80, 0x3F, 0,    0,    0, 0, 0x20, 0x03, 0x00, 0x00, 0x00, 0x01, 0x00, 0x02, 0x00,
 };
 
 std::string temp_path(const char* name) {
@@ -41,7 +39,8 @@ std::string temp_path(const char* name) {
 }
 
 void write_bytes(const std::string& path, const std::vector<uint8_t>& bytes) {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 }
 
 shapetype load(const std::vector<uint8_t>& bytes, bool* loaded = nullptr) {
@@ -154,7 +153,12 @@ TEST(ShapeFile, MalformedFilesFailWithTheOffsetOfTheFault) {
         return b;
     };
     auto cut = [](size_t n) { return std::vector<uint8_t>(triangle_file.begin(), triangle_file.begin() + long(n)); };
-    struct { const char* name; std::vector<uint8_t> bytes; const char* message; int64_t offset; } cases[] = {
+    struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        const char* message;
+        int64_t offset;
+    } cases[] = {
         {"empty file", {}, shape_truncated, 0},
         {"one count only", cut(3), shape_truncated, 2},
         {"corners cut short", cut(20), shape_truncated, 16},
@@ -220,7 +224,12 @@ TEST(ShapeFile, AFailedLoadNamesTheFileTheOffsetAndTheFaultInOneCall) {
     write_bytes(index, bad_index);
     const std::string folder = temp_path("folder.s3d");
     fs::create_directory(folder);
-    struct { std::string path; int64_t offset; std::string message; bool untouched; } cases[] = {
+    struct {
+        std::string path;
+        int64_t offset;
+        std::string message;
+        bool untouched;
+    } cases[] = {
         {cut, 100, shape_truncated, false},
         {index, 47, shape_index_out_of_range, false},
         {temp_path("missing.s3d"), -1, "cannot open file", true},
@@ -427,12 +436,14 @@ TEST_F(Draw, SortsPlatesNearestFirstAndStably) {
 TEST_F(Draw, ProjectsThePositionAboutTheScreenCentre) {
     // A plate whose three corners coincide at the shape's origin marks the
     // projected position with one pixel.
-    struct { int16_t pos[3]; int x, y; } cases[] = {
-        {{330, 0, 0}, 319, -1},     // 160 + 170 * 1074/1024 = 338.3: off screen
-        {{300, 8, 0}, 306, 3},      // 306.8 and 3.5, truncated
-        {{160, 100, 700}, 160, 100},
-        {{0, 199, 1024}, 152, 104},
-        {{5, 190, 1074}, 160, 100}, // at maxz + 50 every position lands on the centre
+    struct {
+        int16_t pos[3];
+        int x, y;
+    } cases[] = {
+        {{330, 0, 0}, 319, -1},  // 160 + 170 * 1074/1024 = 338.3: off screen
+        {{300, 8, 0}, 306, 3},   // 306.8 and 3.5, truncated
+        {{160, 100, 700}, 160, 100}, {{0, 199, 1024}, 152, 104},
+        {{5, 190, 1074}, 160, 100},  // at maxz + 50 every position lands on the centre
     };
     for (auto& c : cases) {
         cleardepth();
@@ -491,8 +502,8 @@ TEST_F(Draw, SortsLikeAStableSortWhereverTheFirstPlateOutOfOrderIs) {
 TEST_F(Draw, AverageDepthsOfEveryCornerCount) {
     // Corners with fractions, signs and depths whose average leaves 16 bits;
     // each average is the float sum in corner order over the count, truncated.
-    const float z[] = {0.75f, -3.5f, 1e-3f, 65535.5f, -40000.25f, 7.0f, 12345.678f, -0.5f, 3.3f, 98765.4f,
-                       -1.0f, 2.5f, 4.0f, -7.75f, 30000.0f, 30000.0f, 30000.0f, 30000.0f, 0.1f, 0.2f, 0.3f};
+    const float z[] = {0.75f, -3.5f, 1e-3f,  65535.5f, -40000.25f, 7.0f,     12345.678f, -0.5f, 3.3f, 98765.4f, -1.0f,
+                       2.5f,  4.0f,  -7.75f, 30000.0f, 30000.0f,   30000.0f, 30000.0f,   0.1f,  0.2f, 0.3f};
     constexpr int corners = sizeof z / sizeof z[0];
     shapetype s;
     s.numcorners = corners;
@@ -556,9 +567,13 @@ TEST(MadeShape, RefusesWhatTheFileCannotHoldWithAReason) {
         std::vector<shape_plate> plates;
         const char* reason;
     } cases[] = {
-        {"negative index", triangle_corners, {{1, {0, 1, 2}}, {1, {0, -1, 2}}},
+        {"negative index",
+         triangle_corners,
+         {{1, {0, 1, 2}}, {1, {0, -1, 2}}},
          "plate 1, corner 1: index -1 is not one of the 3 corners"},
-        {"index past the corners", triangle_corners, {{1, {0, 1, 3}}},
+        {"index past the corners",
+         triangle_corners,
+         {{1, {0, 1, 3}}},
          "plate 0, corner 2: index 3 is not one of the 3 corners"},
         {"index of no corner", {}, {{1, {0}}}, "plate 0, corner 0: index 0 is not one of the 0 corners"},
         {"more corners than 16 bits count", too_many_corners, {}, "32768 corners: a shape holds at most 32767"},
@@ -763,7 +778,8 @@ TEST(ShapeFile, OutOfMemoryLoadReturnsZeroAndSaysWhatTheShapeNeeds) {
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status)) << "the load ended by signal " << WTERMSIG(status);
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: no limit set, 12: loaded, 13: not empty, 14: not the reason " << expected;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10-11: no limit set, 12: loaded, 13: not empty, 14: not the reason "
+                                      << expected;
     // With the memory, the same file loads.
     shapetype s;
     EXPECT_EQ(s.load(path.c_str()), 1);

@@ -36,9 +36,13 @@ TEST(Settings, WholeNumberTakesOnlyAWholeDecimalNumberInRange) {
         int expected;
         bool warned;
     } cases[] = {
-        {nullptr, 7, false}, {"", 7, false},     {"1", 1, false},    {"64", 64, false},  {"05", 5, false},
-        {"0", 7, true},      {"65", 7, true},    {"2x", 7, true},    {" 3", 7, true},    {"+3", 7, true},
-        {"0x10", 7, true},   {"1e1", 7, true},   {"-1", 7, true},    {"99999999999999999999", 7, true},
+        {nullptr, 7, false}, {"", 7, false},
+        {"1", 1, false},     {"64", 64, false},
+        {"05", 5, false},    {"0", 7, true},
+        {"65", 7, true},     {"2x", 7, true},
+        {" 3", 7, true},     {"+3", 7, true},
+        {"0x10", 7, true},   {"1e1", 7, true},
+        {"-1", 7, true},     {"99999999999999999999", 7, true},
     };
     for (const auto& c : cases) {
         scoped_env env("QUORVEX_TEST_NUMBER", c.value);
@@ -72,7 +76,8 @@ TEST(Settings, OnOffTakesEitherWordInEitherCase) {
     for (const auto& c : cases) {
         scoped_env env("QUORVEX_TEST_WORD", c.value);
         testing::internal::CaptureStderr();
-        EXPECT_EQ(on_off_setting("QUORVEX_TEST_WORD", "on", "off", c.fallback), c.expected) << (c.value ? c.value : "unset");
+        EXPECT_EQ(on_off_setting("QUORVEX_TEST_WORD", "on", "off", c.fallback), c.expected)
+            << (c.value ? c.value : "unset");
         const std::string err = testing::internal::GetCapturedStderr();
         EXPECT_EQ(err.empty(), !c.warned) << err;
         if (c.warned) {
@@ -192,9 +197,12 @@ TEST(PicturePlace, LetterboxAndScalerMaps) {
     const struct {
         int area_w, area_h, picture_w, picture_h, x, y, w, h;
     } boxes[] = {
-        {1280, 960, 320, 240, 0, 0, 1280, 960},  {1920, 1080, 320, 240, 240, 0, 1440, 1080},
-        {640, 1000, 320, 240, 0, 260, 640, 480}, {1280, 960, 320, 200, 0, 80, 1280, 800},
-        {1, 1, 320, 240, 0, 0, 1, 1},            {1000, 1, 320, 240, 499, 0, 1, 1},
+        {1280, 960, 320, 240, 0, 0, 1280, 960},
+        {1920, 1080, 320, 240, 240, 0, 1440, 1080},
+        {640, 1000, 320, 240, 0, 260, 640, 480},
+        {1280, 960, 320, 200, 0, 80, 1280, 800},
+        {1, 1, 320, 240, 0, 0, 1, 1},
+        {1000, 1, 320, 240, 499, 0, 1, 1},
     };
     for (const auto& b : boxes) {
         const platform::picture_place p = letterbox(b.area_w, b.area_h, b.picture_w, b.picture_h);

@@ -143,10 +143,17 @@ template <class Draw>
 
 TEST(SamePixels, RandomPolygons) {
     cases_drawn = 0;
-    struct { outline kind; const char* name; int cases; } kinds[] = {
-        {outline::small, "small", 400},         {outline::screen, "on screen", 300},
-        {outline::clipped, "clipped", 300},     {outline::offscreen, "off screen", 100},
-        {outline::huge, "huge", 40},            {outline::degenerate, "degenerate", 200},
+    struct {
+        outline kind;
+        const char* name;
+        int cases;
+    } kinds[] = {
+        {outline::small, "small", 400},
+        {outline::screen, "on screen", 300},
+        {outline::clipped, "clipped", 300},
+        {outline::offscreen, "off screen", 100},
+        {outline::huge, "huge", 40},
+        {outline::degenerate, "degenerate", 200},
         {outline::flat_rows, "flat rows", 200},
     };
     for (auto& k : kinds) {
@@ -334,7 +341,9 @@ TEST(SamePixels, RandomSpans) {
     cases_drawn = 0;
     for (int c = 0; c < 300; ++c) {
         random_source r(uint32_t(1000 + c));
-        struct span { int16_t x1, z1, x2, z2, y; };
+        struct span {
+            int16_t x1, z1, x2, z2, y;
+        };
         std::vector<span> spans;
         for (int n = 0; n < 30; ++n) {
             bool wide = r.one_in(4);
@@ -519,5 +528,6 @@ TEST(SamePixels, SixteenFineBalls) {
         script.push_back({0, 3, -2, false});
     }
     script.resize(60, {0, 0, 0, false});
-    compare_replays(script, [](shapetype& s) { return make_sphere(s, 24, 48, 20.0f); }, "");
+    compare_replays(
+        script, [](shapetype& s) { return make_sphere(s, 24, 48, 20.0f); }, "");
 }

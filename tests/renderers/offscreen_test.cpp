@@ -38,7 +38,7 @@ class Offscreen : public ::testing::Test {
         for (int k = 0; k < 3; ++k) theirs_[k] = ours_[k];
     }
     static frame_planes planes(std::vector<uint8_t> (&set)[3]) { return {set[0].data(), set[1].data(), set[2].data()}; }
-    template <class Ours, class Theirs> ::testing::AssertionResult same(Ours draw_ours, Theirs draw_theirs) {
+    template <class Ours, class Theirs>::testing::AssertionResult same(Ours draw_ours, Theirs draw_theirs) {
         {
             bind_target bound(planes(ours_));
             draw_ours();

@@ -25,8 +25,8 @@ struct shade_case {
 // The demo's ranges (k 3 to 31) with its colour bands, one and zero, falling
 // ranges, the widest table, and colours whose shades wrap past 255.
 constexpr shade_case cases[] = {
-    {31, 0},  {31, 32},  {31, 224}, {3, 64},  {17, 160}, {1, 0},   {0, 96},
-    {-1, 5},  {-31, 40}, {-64, 0},  {64, 200}, {64, 255}, {31, 250}, {-9, 3},
+    {31, 0}, {31, 32},  {31, 224}, {3, 64},   {17, 160}, {1, 0},    {0, 96},
+    {-1, 5}, {-31, 40}, {-64, 0},  {64, 200}, {64, 255}, {31, 250}, {-9, 3},
 };
 
 // Every stride-th float of [-1, 1] in order, both ends included.

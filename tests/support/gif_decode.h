@@ -16,12 +16,12 @@ struct played_gif {
     bool ok = false;
     std::string error;
     int width = 0, height = 0;
-    bool loops = false;                       // NETSCAPE2.0 loop extension present
-    std::vector<int> delays;                  // hundredths of a second, per frame
-    std::vector<std::vector<uint8_t>> rgb;    // width x height x 3, per frame
-    long partial_frames = 0;                  // images smaller than the picture
-    std::vector<std::array<int, 4>> images;   // per frame, its image's left, top, width, height
-    std::vector<int> transparent;             // per frame, its transparent index or -1
+    bool loops = false;                      // NETSCAPE2.0 loop extension present
+    std::vector<int> delays;                 // hundredths of a second, per frame
+    std::vector<std::vector<uint8_t>> rgb;   // width x height x 3, per frame
+    long partial_frames = 0;                 // images smaller than the picture
+    std::vector<std::array<int, 4>> images;  // per frame, its image's left, top, width, height
+    std::vector<int> transparent;            // per frame, its transparent index or -1
 };
 
 // keep_pictures false: only the sizes, delays and loop flag; `shown`, if
@@ -82,7 +82,8 @@ inline played_gif play_gif(const std::string& filename, bool keep_pictures = tru
             canvas = before;
         } else if (control.DisposalMode == DISPOSE_BACKGROUND) {  // to black here, where a viewer shows its background
             for (int y = 0; y < d.Height; ++y)
-                std::fill_n(&canvas[(size_t(d.Top + y) * size_t(out.width) + size_t(d.Left)) * 3], size_t(d.Width) * 3, uint8_t(0));
+                std::fill_n(&canvas[(size_t(d.Top + y) * size_t(out.width) + size_t(d.Left)) * 3], size_t(d.Width) * 3,
+                            uint8_t(0));
         }
     }
     DGifCloseFile(gif, &code);

@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
         const uint8_t* source = raw.data() + size_t(n) * adapter::frame_bytes;
         for (int y = 0; y < g.height; ++y)
             for (int x = 0; x < g.width; ++x) {
-                const uint8_t index = source[nearest_source(y, g.height, adapter::height) * adapter::width + nearest_source(x, g.width, adapter::width)];
+                const uint8_t index = source[nearest_source(y, g.height, adapter::height) * adapter::width +
+                                             nearest_source(x, g.width, adapter::width)];
                 const uint8_t* shown = &picture[size_t((y * g.width + x) * 3)];
                 if (!std::equal(shown, shown + 3, &colours[index * 3u])) {
                     wrong = "frame " + std::to_string(n) + " differs at " + std::to_string(x) + "," + std::to_string(y);
@@ -73,14 +74,17 @@ int main(int argc, char** argv) {
     }
     std::printf("%d %d %zu %d %d %d %d\n", g.width, g.height, g.delays.size(),
                 std::accumulate(g.delays.begin(), g.delays.end(), 0), g.loops ? 1 : 0,
-                *std::min_element(g.delays.begin(), g.delays.end()), *std::max_element(g.delays.begin(), g.delays.end()));
+                *std::min_element(g.delays.begin(), g.delays.end()),
+                *std::max_element(g.delays.begin(), g.delays.end()));
     if (argc == 3) {
-        if (wrong.empty() && size_t(frame) * adapter::frame_bytes != raw.size()) wrong = "the raw recording has more frames";
+        if (wrong.empty() && size_t(frame) * adapter::frame_bytes != raw.size())
+            wrong = "the raw recording has more frames";
         if (!wrong.empty()) {
             std::fprintf(stderr, "gif_probe: %s: %s\n", argv[1], wrong.c_str());
             return 1;
         }
-        std::printf("%ld %ld\n", g.partial_frames, long(g.transparent.size()) - std::count(g.transparent.begin(), g.transparent.end(), -1));
+        std::printf("%ld %ld\n", g.partial_frames,
+                    long(g.transparent.size()) - std::count(g.transparent.begin(), g.transparent.end(), -1));
     }
     return 0;
 }

@@ -24,8 +24,8 @@ TEST(IconPiece, SquareOnAFourToThreeScreenCentredOnTheLitPixelsWithinTheFrame) {
         int block_left, block_top;  // a 10x10 lit block; -1: nothing lit
         int left, top;
     } cases[] = {
-        {"middle", 155, 95, 88, 40},        // centroid (159.5, 99.5): 160 - 72, 100 - 60
-        {"top left corner", 0, 0, 0, 0},    // held inside the frame
+        {"middle", 155, 95, 88, 40},      // centroid (159.5, 99.5): 160 - 72, 100 - 60
+        {"top left corner", 0, 0, 0, 0},  // held inside the frame
         {"bottom right", 310, 190, 176, 80},
         {"nothing lit", -1, -1, 88, 40},
     };
@@ -54,10 +54,12 @@ TEST(IconPixels, EachTheAverageOfTheAreaItCoversAndTheSameAfterPng) {
     colours[6 + 2] = 255;  // index 2 blue
     const frame_piece piece{.left = 0, .top = 0, .columns = 4, .rows = 2};
 
-    EXPECT_EQ(icon_rgb(frame.data(), colours, piece, 2), (std::vector<uint8_t>{255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255}));
+    EXPECT_EQ(icon_rgb(frame.data(), colours, piece, 2),
+              (std::vector<uint8_t>{255, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 255}));
     // Three across: the middle one covers two thirds of a red and of a blue column.
     const std::vector<uint8_t> three = icon_rgb(frame.data(), colours, piece, 3);
-    EXPECT_EQ(std::vector<uint8_t>(three.begin(), three.begin() + 9), (std::vector<uint8_t>{255, 0, 0, 128, 0, 128, 0, 0, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(three.begin(), three.begin() + 9),
+              (std::vector<uint8_t>{255, 0, 0, 128, 0, 128, 0, 0, 255}));
 
     std::vector<uint8_t> encoded;
     std::string error;

@@ -49,7 +49,8 @@ TEST(ObjToShape, NgonsStayWholeAndSharedVerticesShareCorners) {
     std::string text = "v 0 -10 0\n";
     const double pi = 3.141592653589793;
     for (int k = 0; k < 6; ++k)
-        text += "v " + std::to_string(10 * std::cos(k * pi / 3)) + " 0 " + std::to_string(10 * std::sin(k * pi / 3)) + "\n";
+        text += "v " + std::to_string(10 * std::cos(k * pi / 3)) + " 0 " + std::to_string(10 * std::sin(k * pi / 3)) +
+                "\n";
     text += "f 2 3 4 5 6 7\n";
     for (int k = 0; k < 6; ++k) text += "f 1 " + std::to_string(2 + k) + " " + std::to_string(2 + (k + 1) % 6) + "\n";
 

@@ -37,7 +37,7 @@ int worst_level_error(const halves& h, const std::vector<uint8_t>& out, const pa
 TEST(SideBySide, BothHalvesKeepTheirColours) {
     halves h;
     for (int i = 0; i < 256; ++i) {
-        h.lit_colours.colour[i].init(uint8_t(i % 64), uint8_t(i / 4), 0);  // 256 colours, 100 of them used
+        h.lit_colours.colour[i].init(uint8_t(i % 64), uint8_t(i / 4), 0);               // 256 colours, 100 of them used
         h.view_colours.colour[i].init(uint8_t(i / 4), uint8_t(i / 4), uint8_t(i / 4));  // 64 greys
     }
     for (int p = 0; p < screen_bytes; ++p) {

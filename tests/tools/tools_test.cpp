@@ -65,8 +65,13 @@ struct shape_bytes {
 // listing corner 3 twice, one with no corners at all.
 std::vector<uint8_t> sharing_file() {
     return shape_bytes{}
-        .i16(5).i16(4)
-        .corner(0, 0, 0).corner(10, 0, 2).corner(0, 10, 4).corner(-5, -6, 30).corner(100, 100, 100)
+        .i16(5)
+        .i16(4)
+        .corner(0, 0, 0)
+        .corner(10, 0, 2)
+        .corner(0, 10, 4)
+        .corner(-5, -6, 30)
+        .corner(100, 100, 100)
         .plate(32, {0, 1, 2})
         .plate(64, {1, 2, 3})
         .plate(0, {3, 3})
@@ -87,14 +92,16 @@ void touch(const fs::path& p) { std::ofstream(p) << "x"; }
 std::vector<uint8_t> banded_frame(int shift) {
     std::vector<uint8_t> f(screen_bytes);
     for (int y = 0; y < screen_height; ++y)
-        for (int x = 0; x < screen_width; ++x) f[size_t(pixel_at(x, y))] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
+        for (int x = 0; x < screen_width; ++x)
+            f[size_t(pixel_at(x, y))] = static_cast<uint8_t>((x + 3 * y + shift) % 256);
     return f;
 }
 
 palettetype ramp_palette(int phase) {
     palettetype p{};
     for (int i = 0; i < 256; ++i)
-        p.colour[i].init(static_cast<uint8_t>((i + phase) % 64), static_cast<uint8_t>(i / 4), static_cast<uint8_t>(63 - i % 64));
+        p.colour[i].init(static_cast<uint8_t>((i + phase) % 64), static_cast<uint8_t>(i / 4),
+                         static_cast<uint8_t>(63 - i % 64));
     return p;
 }
 
@@ -102,7 +109,8 @@ palettetype ramp_palette(int phase) {
 // 320x240: the frame row under the centre of picture row y, as in the window.
 std::vector<uint8_t> expected_pixel(const std::vector<uint8_t>& frame, const palettetype& p, int scale, int x, int y) {
     uint8_t rgb[3];
-    palette_rgb(p, frame[size_t(pixel_at(x / scale, (2 * y + 1) * screen_height / (2 * corrected_height * scale)))], rgb);
+    palette_rgb(p, frame[size_t(pixel_at(x / scale, (2 * y + 1) * screen_height / (2 * corrected_height * scale)))],
+                rgb);
     return {rgb[0], rgb[1], rgb[2]};
 }
 }  // namespace
@@ -334,7 +342,7 @@ TEST(GifRecording, PlaysBackEveryFrameAsShownAt4To3) {
     std::vector<std::vector<uint8_t>> frames(8, banded_frame(0));
     for (int y = 50; y < 60; ++y)
         for (int x = 100; x < 140; ++x) frames[1][size_t(pixel_at(x, y))] = 7;  // one small change
-    frames[2] = frames[1];                                                  // no change at all
+    frames[2] = frames[1];                                                      // no change at all
     frames[3] = frames[2];
     frames[3][0] = 200, frames[3][screen_bytes - 1] = 201;  // two corners: all between stays
     frames[4] = frames[3];
@@ -406,7 +414,8 @@ TEST(GifRecording, IndicesOfOneColourAreWrittenAsOne) {
     gif_writer g;
     std::string error;
     ASSERT_TRUE(out.open(file, error) && g.open(out, picture_shape{.aspect43 = false}, error)) << error;
-    for (size_t n = 0; n < frames.size(); ++n) ASSERT_TRUE(g.add(frames[n].data(), colour_table_of(*palettes[n]), error)) << error;
+    for (size_t n = 0; n < frames.size(); ++n)
+        ASSERT_TRUE(g.add(frames[n].data(), colour_table_of(*palettes[n]), error)) << error;
     ASSERT_TRUE(g.finish(error) && out.commit(error)) << error;
 
     played_gif p = play_gif(file);
@@ -430,8 +439,8 @@ TEST(GifRecording, IndicesOfOneColourAreWrittenAsOne) {
 namespace {
 // Our LZW code of `pixels` as one w x h image, read back by giflib.
 std::vector<uint8_t> lzw_round_trip(const std::vector<uint8_t>& pixels, int w, int h, std::string& error) {
-    std::vector<uint8_t> file = {'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8),
-                                 0xf7, 0, 0};
+    std::vector<uint8_t> file = {
+        'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0xf7, 0, 0};
     for (int i = 0; i < 256; ++i) file.insert(file.end(), {uint8_t(i), uint8_t(i), uint8_t(i)});
     file.insert(file.end(), {0x2c, 0, 0, 0, 0, uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0});
     gif_lzw lzw;
@@ -458,8 +467,7 @@ std::vector<uint8_t> lzw_round_trip(const std::vector<uint8_t>& pixels, int w, i
     std::vector<uint8_t> back;
     if (DGifSlurp(gif) == GIF_OK && gif->ImageCount == 1)
         back.assign(gif->SavedImages[0].RasterBits, gif->SavedImages[0].RasterBits + size_t(w * h));
-    else
-        error = GifErrorString(gif->Error);
+    else error = GifErrorString(gif->Error);
     DGifCloseFile(gif, &code);
     return back;
 }
@@ -482,8 +490,7 @@ TEST(GifCode, DecodesToThePixelsCoded) {
         {"noise", 640, 480, [&](size_t) { return noise(); }},
         {"runs of growing length", 1000, 600, [](size_t i) { return uint8_t(size_t(std::sqrt(double(i))) % 3); }},
         {"one value, more than a full table of runs", 4000, 2500, [](size_t) { return uint8_t(255); }},
-        {"runs broken by noise", 500, 500,
-         [&](size_t i) { return i % 97 < 80 ? uint8_t(i / 97 % 2 * 128) : noise(); }},
+        {"runs broken by noise", 500, 500, [&](size_t i) { return i % 97 < 80 ? uint8_t(i / 97 % 2 * 128) : noise(); }},
     };
     for (const image& im : images) {
         std::vector<uint8_t> pixels(size_t(im.w * im.h));
@@ -496,8 +503,7 @@ TEST(GifCode, DecodesToThePixelsCoded) {
 namespace {
 // An animation finished without a frame fails and leaves the file there
 // as it was, and no temporary.
-template <class Writer>
-void expect_nothing_written(const std::string& name) {
+template <class Writer> void expect_nothing_written(const std::string& name) {
     const fs::path dir = fresh_dir(name + "_empty");
     const std::string file = (dir / ("keep." + name)).string();
     touch(file);
@@ -510,7 +516,8 @@ void expect_nothing_written(const std::string& name) {
         EXPECT_EQ(error, "no frames to write") << name;
     }
     EXPECT_EQ(fs::file_size(file), 1u) << name << ": the old file stays";
-    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << name << ": a temporary is left";
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1)
+        << name << ": a temporary is left";
     fs::remove_all(dir);
 }
 }  // namespace
@@ -527,7 +534,8 @@ TEST(PngPicture, NearestSamplingTo4To3AndSixBitLevelsToEightBit) {
     for (int scale : {1, 3}) {
         std::vector<uint8_t> encoded;
         std::string error;
-        ASSERT_TRUE(encode_frame_png(frame.data(), colour_table_of(p), picture_shape{.scale = scale}, encoded, error)) << error;
+        ASSERT_TRUE(encode_frame_png(frame.data(), colour_table_of(p), picture_shape{.scale = scale}, encoded, error))
+            << error;
 
         png_image image{};
         image.version = PNG_IMAGE_VERSION;
@@ -589,7 +597,8 @@ TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
         played_gif p = play_gif(file);
         ASSERT_TRUE(p.ok) << p.error;
         ASSERT_EQ(p.rgb.size(), frames.size());
-        for (size_t n = 0; n < frames.size(); ++n) expect_picture(p.rgb[n].data(), 3, p.width, p.height, scale, n, "GIF");
+        for (size_t n = 0; n < frames.size(); ++n)
+            expect_picture(p.rgb[n].data(), 3, p.width, p.height, scale, n, "GIF");
 
         const std::string webp_file = (dir / ("wide" + std::to_string(scale) + ".webp")).string();
         output_file webp_out;
@@ -606,7 +615,9 @@ TEST(Recording, FramesOfAnotherSizeKeepTheirOwnColours) {
         for (size_t n = 0; n < frames.size(); ++n) {
             const int64_t at = tick_frame_start_ms(int64_t(n));
             const auto shown = std::find_if(played.frames.begin(), played.frames.end(),
-                                            [&](const played_webp::frame& f) { return f.start_ms <= at && at < f.end_ms; });
+                                            [&](const played_webp::frame& f) {
+                                                return f.start_ms <= at && at < f.end_ms;
+                                            });
             ASSERT_NE(shown, played.frames.end()) << "nothing shown at " << at << " ms";
             expect_picture(shown->rgba.data(), 4, played.width, played.height, scale, n, "WebP");
         }

@@ -32,10 +32,10 @@ class gif_lzw {
     std::vector<uint8_t>* out_ = nullptr;
     uint8_t block_[256] = {};  // the sub-block being filled, after its length
     int block_bytes_ = 0;
-    uint64_t bits_ = 0;        // codes not yet in whole bytes, first code lowest
+    uint64_t bits_ = 0;  // codes not yet in whole bytes, first code lowest
     int bit_count_ = 0;
-    unsigned next_code_ = 0;   // the code the next new string gets
-    int code_size_ = 0;        // bits per code now, 9 to 12
+    unsigned next_code_ = 0;  // the code the next new string gets
+    int code_size_ = 0;       // bits per code now, 9 to 12
 };
 
 }  // namespace tools

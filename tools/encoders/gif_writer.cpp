@@ -51,7 +51,8 @@ bool gif_writer::open(output_file& out, const picture_shape& shape, std::string&
     std::memset(alias_rgb_, 0, sizeof alias_rgb_);
     encoded_ = 0;
     open_ = true;
-    queue_.start(1, queue_length, [this](const frame_queue::frame& f, unsigned, std::string& why) { return encode(f, why); });
+    queue_.start(1, queue_length,
+                 [this](const frame_queue::frame& f, unsigned, std::string& why) { return encode(f, why); });
     return true;
 }
 

@@ -61,18 +61,18 @@ class gif_writer {
     // The thread's own.
     output_file* out_ = nullptr;
     int frame_width_ = 0, frame_height_ = 0, width_ = 0, height_ = 0, scale_ = 1;
-    std::vector<int> source_row_;     // the frame row each picture row shows
-    std::vector<uint8_t> frame_;      // the frame being written, through alias_
-    std::vector<uint8_t> previous_;   // the frame last shown, through alias_
+    std::vector<int> source_row_;    // the frame row each picture row shows
+    std::vector<uint8_t> frame_;     // the frame being written, through alias_
+    std::vector<uint8_t> previous_;  // the frame last shown, through alias_
     // The first index of each index's colour in alias_rgb_; all black at
     // first, where every index is 0.
     uint8_t alias_[256] = {};
     uint8_t alias_rgb_[768] = {};
-    uint8_t global_rgb_[768] = {};    // the colours of the first frame
-    uint8_t shown_rgb_[768] = {};     // the colours of the frame last shown
+    uint8_t global_rgb_[768] = {};                                         // the colours of the first frame
+    uint8_t shown_rgb_[768] = {};                                          // the colours of the frame last shown
     int rect_left_ = 0, rect_top_ = 0, rect_width_ = 0, rect_height_ = 0;  // in the picture
-    std::vector<uint8_t> rect_;       // its pixels, row after row
-    std::vector<uint8_t> bytes_;      // one frame's bytes of the file
+    std::vector<uint8_t> rect_;                                            // its pixels, row after row
+    std::vector<uint8_t> bytes_;                                           // one frame's bytes of the file
     gif_lzw lzw_;
     long encoded_ = 0;
 };

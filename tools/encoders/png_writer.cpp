@@ -41,8 +41,8 @@ void warned(png_structp png, png_const_charp message) {
 
 // Rows of `row_bytes` each, one after another, as a PNG of the given
 // colour type (a palette one with `table`); false on any failure.
-bool encode_png(int width, int height, int colour_type, const png_color* table, const uint8_t* rows,
-                size_t row_bytes, std::vector<uint8_t>& encoded, std::string& error) {
+bool encode_png(int width, int height, int colour_type, const png_color* table, const uint8_t* rows, size_t row_bytes,
+                std::vector<uint8_t>& encoded, std::string& error) {
     encoded.clear();
     png_bytes bytes{&encoded};
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &bytes, failed, warned);

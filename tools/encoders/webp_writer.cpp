@@ -65,7 +65,7 @@ bool webp_writer::open(output_file& out, const picture_shape& shape, std::string
     // Each frame tried as every kind of rectangle libwebp knows, the
     // shortest kept: on the demo's run about a sixth smaller, twice the time.
     options.minimize_size = 1;
-    options.anim_params.loop_count = 0;  // for ever
+    options.anim_params.loop_count = 0;        // for ever
     options.anim_params.bgcolor = 0xff000000;  // opaque black, as the screen before the first frame
     encoder_ = WebPAnimEncoderNew(shape.width(), shape.height(), &options);
     if (!encoder_) {
@@ -77,7 +77,8 @@ bool webp_writer::open(output_file& out, const picture_shape& shape, std::string
     frame_bytes_ = size_t(shape.frame_width) * size_t(shape.frame_height);
     argb_.assign(size_t(shape.width()) * size_t(shape.height()), 0);
     open_ = true;
-    queue_.start(1, queue_length, [this](const frame_queue::frame& f, unsigned, std::string& why) { return encode(f, why); });
+    queue_.start(1, queue_length,
+                 [this](const frame_queue::frame& f, unsigned, std::string& why) { return encode(f, why); });
     return true;
 }
 

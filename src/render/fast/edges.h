@@ -27,7 +27,8 @@ inline constexpr int32_t short_edge = 256;
 struct short_edge_inverses {
     uint64_t of[short_edge];
     constexpr short_edge_inverses() : of{} {
-        for (uint64_t n = 0; n < uint64_t(short_edge); ++n) of[n] = n < 2 ? uint64_t(1) << 32 : ((uint64_t(1) << 32) + n - 1) / n;
+        for (uint64_t n = 0; n < uint64_t(short_edge); ++n)
+            of[n] = n < 2 ? uint64_t(1) << 32 : ((uint64_t(1) << 32) + n - 1) / n;
     }
 };
 inline constexpr short_edge_inverses short_edge_inverse{};
@@ -55,7 +56,9 @@ struct walker_pair {
     // product with the count's inverse on the short edges plates have, and
     // otherwise from double precision, exact for operands below 2^17.
     void put(int w, int32_t x1, int32_t y1, int32_t z1, const pointtype<int16_t>& end) {
-        x2[w] = end.x; y2[w] = end.y; z2[w] = end.z;
+        x2[w] = end.x;
+        y2[w] = end.y;
+        z2[w] = end.z;
         int32_t deltay = y2[w] - y1;
         int32_t rows = deltay < 0 ? -deltay : deltay;
         sgndeltay[w] = sgn(deltay);
@@ -116,7 +119,8 @@ inline int32_t top_corner(const pointtype<int16_t>* point, int16_t numpoints) {
 
 // polygon3d with its colour from the given source, from the top corner
 // minpoint (top_corner) when the caller has found it, else -1.
-template <class Colour> void fill(const pointtype<int16_t>* point, int16_t numpoints, Colour& colour, int32_t minpoint = -1) {
+template <class Colour>
+void fill(const pointtype<int16_t>* point, int16_t numpoints, Colour& colour, int32_t minpoint = -1) {
     bool done = false;
     if (numpoints < 3) return;
     if (minpoint < 0) minpoint = top_corner(point, numpoints);

@@ -48,13 +48,12 @@ struct projection {
         double y = double(position.y) + double(c.y) * double(ratio);
         double z = double(position.z) + double(c.z);
         int16_t px, py, pz;
-        const int fits = int(truncate16(x, px)) & int(truncate16(y, py)) & int(truncate16(z, pz));  // no branch between them
+        const int fits = int(truncate16(x, px)) & int(truncate16(y, py)) &
+                         int(truncate16(z, pz));  // no branch between them
         out.init(px, py, pz);
         return fits != 0;
     }
-    void place(const pointtype<float>& c, placed_corner& out) const {
-        out.misfit = place(c, out.point) ? 0 : -1;
-    }
+    void place(const pointtype<float>& c, placed_corner& out) const { out.misfit = place(c, out.point) ? 0 : -1; }
 };
 
 }  // namespace fast

@@ -142,9 +142,13 @@ void drawplates(pointtype<int16_t> position, const shapetype& shape) {
             top_row = higher ? row : top_row;
         }
         if (_mm_extract_epi16(least, 3) != 0) continue;  // a corner does not fit
-        const polygon_bounds bounds{int16_t(_mm_extract_epi16(least, 0)), int16_t(_mm_extract_epi16(greatest, 0)),
-                                    int16_t(_mm_extract_epi16(least, 1)), int16_t(_mm_extract_epi16(greatest, 1)),
-                                    int16_t(_mm_extract_epi16(least, 2)), int16_t(_mm_extract_epi16(greatest, 2)), top};
+        const polygon_bounds bounds{int16_t(_mm_extract_epi16(least, 0)),
+                                    int16_t(_mm_extract_epi16(greatest, 0)),
+                                    int16_t(_mm_extract_epi16(least, 1)),
+                                    int16_t(_mm_extract_epi16(greatest, 1)),
+                                    int16_t(_mm_extract_epi16(least, 2)),
+                                    int16_t(_mm_extract_epi16(greatest, 2)),
+                                    top};
         // A plate behind what is drawn already needs no shade; any other is
         // shaded when its first pixel is drawn.
         if (polygon_hidden(point, static_cast<int16_t>(plate.numcorners), bounds)) continue;

@@ -76,7 +76,8 @@ void draw_shape(shapetype& shape) {
         insertion_sort(plate, numplates);
     }
 
-    fast::drawplates(seen_position(shape.position), shape);  // qualified: the public drawplates is found too, by the argument types
+    fast::drawplates(seen_position(shape.position),
+                     shape);  // qualified: the public drawplates is found too, by the argument types
 }
 
 }  // namespace fast

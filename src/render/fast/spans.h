@@ -72,7 +72,8 @@ inline bool write_lanes(int32_t row, int32_t left, __m128i depths, __m128i prese
     }
     const uint8_t colour = source.value;
     // The new depths where a pixel wins, the old ones elsewhere, split into the planes.
-    const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)), flip);
+    const __m128i kept = _mm_xor_si128(_mm_or_si128(_mm_and_si128(win16, depths), _mm_andnot_si128(win16, stored)),
+                                       flip);
     const __m128i byte = _mm_set1_epi16(0xFF);
     _mm_storel_epi64(reinterpret_cast<__m128i*>(high), _mm_packus_epi16(_mm_srli_epi16(kept, 8), kept));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(low), _mm_packus_epi16(_mm_and_si128(kept, byte), kept));
@@ -125,7 +126,7 @@ inline bool draw_lanes(int32_t row, int32_t left, const span_state& s, int32_t c
 // stays below 2^-16 < 1 / N; the carries, which depend only on the
 // direction, N, r and the sign, come from a table, one lane per pixel.
 inline constexpr uint64_t short_inverse[lanes] = {1ull << 32, 1ull << 32, 1ull << 31, 1431655766,
-                                           1ull << 30, 858993460,  715827883,  613566757};
+                                                  1ull << 30, 858993460,  715827883,  613566757};
 
 struct short_span_tables {
     // Lane p of the eight columns from the span's leftmost one: the number
@@ -157,8 +158,8 @@ alignas(16) inline constexpr short_span_tables short_span{};
 // kept with their top bit flipped, so that signed compares order them as
 // unsigned numbers.
 template <class Colour>
-inline bool draw_short(int32_t row, int32_t left, int32_t x1, int32_t z1, int32_t x2, int32_t deltaxabs,
-                       int32_t deltaz, Colour& source) {
+inline bool draw_short(int32_t row, int32_t left, int32_t x1, int32_t z1, int32_t x2, int32_t deltaxabs, int32_t deltaz,
+                       Colour& source) {
     const auto deltazabs = static_cast<uint32_t>(deltaz < 0 ? -deltaz : deltaz);
     const auto q = static_cast<int32_t>((uint64_t(deltazabs) * short_inverse[deltaxabs]) >> 32);
     const int32_t r = int32_t(deltazabs) - q * (deltaxabs > 0 ? deltaxabs : 1);
@@ -236,8 +237,7 @@ inline bool draw_medium(int32_t row, int32_t x1, int32_t z1, int32_t deltax, int
 // colour source says the polygon is not to be drawn. Inlined into the
 // polygon loop, which runs it once a row.
 template <class Colour>
-[[gnu::always_inline]] inline bool span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy,
-                                        Colour& colour) {
+[[gnu::always_inline]] inline bool span(int32_t x1, int32_t z1, int32_t x2, int32_t z2, int32_t drawy, Colour& colour) {
     int32_t deltax = x2 - x1, deltaz = z2 - z1;
     int32_t deltaxabs = deltax < 0 ? -deltax : deltax;
     // A single pixel, as on most polygons' top and bottom rows, on its own.
@@ -265,7 +265,7 @@ template <class Colour>
 
     // Pixel i has the depth z1 + sign * floor((N / 2 + i * D) / N); a span of
     // one pixel (N = 0) has only pixel 0, at z1, which a limit of 1 gives.
-    span_state s{deltaxabs >> 1, z1, deltazabs, deltaxabs > 0 ? deltaxabs : 1, sgn(deltaz),
+    span_state s{deltaxabs >> 1,         z1,       deltazabs, deltaxabs > 0 ? deltaxabs : 1, sgn(deltaz),
                  x1 + first * direction, direction};
     if (first > 0) {
         int64_t sum = int64_t(s.term) + int64_t(first) * deltazabs;

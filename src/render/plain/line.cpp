@@ -35,9 +35,15 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
         z = deltaxabs >> 1;
         for (int32_t n = 0; n < deltaxabs; ++n) {
             y += deltayabs;
-            if (y >= deltaxabs) { y -= deltaxabs; drawy += sgndeltay; }
+            if (y >= deltaxabs) {
+                y -= deltaxabs;
+                drawy += sgndeltay;
+            }
             z += deltazabs;
-            while (z >= deltaxabs) { z -= deltaxabs; drawz += sgndeltaz; }
+            while (z >= deltaxabs) {
+                z -= deltaxabs;
+                drawz += sgndeltaz;
+            }
             drawx += sgndeltax;
             plot();
         }
@@ -45,9 +51,15 @@ void line3d(int16_t x1, int16_t y1, int16_t z1, int16_t x2, int16_t y2, int16_t 
         z = deltayabs >> 1;
         for (int32_t n = 0; n < deltayabs; ++n) {
             x += deltaxabs;
-            if (x >= deltayabs) { x -= deltayabs; drawx += sgndeltax; }
+            if (x >= deltayabs) {
+                x -= deltayabs;
+                drawx += sgndeltax;
+            }
             z += deltazabs;
-            while (z >= deltayabs) { z -= deltayabs; drawz += sgndeltaz; }
+            while (z >= deltayabs) {
+                z -= deltayabs;
+                drawz += sgndeltaz;
+            }
             drawy += sgndeltay;
             plot();
         }

@@ -60,8 +60,12 @@ struct walker {
 
     // Starts on the edge from (sx, sy, sz) to end.
     void put(int32_t sx, int32_t sy, int32_t sz, const pointtype<int16_t>& end) {
-        x1 = sx; y1 = sy; z1 = sz;
-        x2 = end.x; y2 = end.y; z2 = end.z;
+        x1 = sx;
+        y1 = sy;
+        z1 = sz;
+        x2 = end.x;
+        y2 = end.y;
+        z2 = end.z;
         int32_t deltax = x2 - x1, deltay = y2 - y1, deltaz = z2 - z1;
         deltaxabs = deltax < 0 ? -deltax : deltax;
         deltayabs = deltay < 0 ? -deltay : deltay;
@@ -71,7 +75,9 @@ struct walker {
         sgndeltaz = sgn(deltaz);
         x = deltayabs >> 1;
         z = deltayabs >> 1;
-        drawx = x1; drawy = y1; drawz = z1;
+        drawx = x1;
+        drawy = y1;
+        drawz = z1;
     }
     // One row down the edge.
     void step() {
