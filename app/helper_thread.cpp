@@ -48,16 +48,22 @@ helper_thread::~helper_thread() {
 void helper_thread::start(job work, void* context) {
     work_ = work;
     context_ = context;
-    posted_.fetch_add(1);  // publishes the job (sequentially consistent)
-    if (asleep_.load()) wake();
+    posted_.fetch_add(1);  // publishes the job
+    wake();
 }
 
-// Taking the mutex after posting means the helper is either waiting (and
-// is notified) or has yet to look at posted_ under the mutex (and sees the
-// job): the wake-up cannot fall between its look and its wait.
+// The helper sets its flag and looks at posted_ under the mutex; reading
+// the flag under it too, after posting, means the helper either waits
+// already (and is notified) or has yet to look (and sees the job). Read
+// as a bare atomic, the flag would lean on a store-load fence on each
+// side; the mutex gives the order on any processor and under emulators.
 void helper_thread::wake() {
-    { std::lock_guard<std::mutex> hold(sleeping_); }
-    wake_.notify_one();
+    bool asleep;
+    {
+        std::lock_guard<std::mutex> hold(sleeping_);
+        asleep = asleep_.load(std::memory_order_relaxed);
+    }
+    if (asleep) wake_.notify_one();
 }
 
 void helper_thread::finish() {
@@ -78,8 +84,9 @@ void helper_thread::serve() {
     bool long_wait = false;  // the wait for the last job outlasted the spin
     for (;;) {
         // Spin a while for the next job, then sleep until one is posted. The
-        // flag is set before the last look, and start() reads it after
-        // posting, so a job is never posted unseen to a sleeping helper.
+        // flag is set under the mutex before the last look, and start()
+        // reads it under the mutex after posting, so a job is never posted
+        // unseen to a sleeping helper.
         const auto since = std::chrono::steady_clock::now();
         const bool sleep_now = long_wait;
         for (int spins = 0; posted_.load(std::memory_order_acquire) == seen; ++spins) {

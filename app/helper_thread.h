@@ -37,7 +37,7 @@ class helper_thread {
 
     std::atomic<uint32_t> posted_{0};  // jobs started
     std::atomic<uint32_t> done_{0};    // jobs finished
-    std::atomic<bool> asleep_{false};  // the helper waits on wake_, or is about to
+    std::atomic<bool> asleep_{false};  // set and read under sleeping_: the helper waits on wake_, or is about to
     std::mutex sleeping_;
     std::condition_variable wake_;
     std::atomic<bool> stopping_{false};
