@@ -8,29 +8,19 @@
 #include "app/quorvex.h"
 #include "app/replay.h"
 #include "platform/headless/headless.h"
-#include "read_file.h"
+#include "golden_input.h"
 #include <quorvex/render/observe.h>
 #include <quorvex/render/target.h>
 
 using namespace quorvex;
 using namespace app;
 
-namespace {
-std::vector<headless::frame_input> golden_input() {
-    auto text = read_file(QUORVEX_TEST_DATA "/input.txt");
-    std::vector<headless::frame_input> script;
-    std::string error;
-    EXPECT_TRUE(text && headless::parse_script(std::string(text->begin(), text->end()), script, error)) << error;
-    return script;
-}
-}  // namespace
-
 // The golden run's 600 frames, each drawn unobserved by the build's
 // renderer and observed (through the plain one) in a second replay in step:
 // every frame and depth buffer the same, and each observed frame's fates
 // add up to the plates of the balls drawn.
 TEST(ObservedDemo, GoldenRunUnchanged) {
-    const auto script = golden_input();
+    const auto script = golden_frames_input();
     ASSERT_EQ(script.size(), 600u);
     demo_replay unobserved(1), observed(1);
     ASSERT_TRUE(unobserved.start(QUORVEX_TEST_DATA "/ball.s3d"));

@@ -15,7 +15,7 @@
 #include "datafiles.h"
 #include "app/replay.h"
 #include <quorvex/machine/adapter.h>
-#include "read_file.h"
+#include "golden_input.h"
 #include "platform/headless/headless.h"
 #include <quorvex/render/buffers.h>
 #include <quorvex/render/fast/fast.h>
@@ -462,14 +462,6 @@ TEST(SamePixels, RandomShapes) {
 }
 
 namespace {
-// The input script the golden frames were recorded with.
-std::vector<headless::frame_input> golden_frames_input() {
-    auto text = read_file(QUORVEX_TEST_DATA "/input.txt");
-    std::vector<headless::frame_input> script;
-    std::string error;
-    EXPECT_TRUE(text && headless::parse_script(std::string(text->begin(), text->end()), script, error)) << error;
-    return script;
-}
 
 // What the demo reads from the mouse in a frame of the script.
 mouse_input mouse_of(const headless::frame_input& in) { return {static_cast<int8_t>(in.buttons), in.dx, in.dy}; }

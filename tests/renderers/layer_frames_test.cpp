@@ -11,7 +11,7 @@
 #include "app/quorvex.h"
 #include "app/replay.h"
 #include "platform/headless/headless.h"
-#include "read_file.h"
+#include "golden_input.h"
 #include <quorvex/render/plate.h>
 #include <quorvex/render/scene.h>
 #include <quorvex/render/target.h>
@@ -22,14 +22,6 @@ using namespace quorvex;
 using app::demo_replay;
 
 namespace {
-
-std::vector<headless::frame_input> golden_frames_input() {
-    auto text = read_file(QUORVEX_TEST_DATA "/input.txt");
-    std::vector<headless::frame_input> script;
-    std::string error;
-    EXPECT_TRUE(text && headless::parse_script(std::string(text->begin(), text->end()), script, error)) << error;
-    return script;
-}
 
 // The replay draws each ball through this, on the caller's thread, with the
 // light it lent the library for the frame and the ball's shading range.
