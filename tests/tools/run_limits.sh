@@ -75,25 +75,32 @@ if ! mount_tmpfs "$signals" 2g; then
   frames=3000
   notes+=("signals: no tmpfs here; the recordings are cut to $frames frames on the disk")
 fi
+# signalled SIG DELAY PID: sends SIG to the run PID after DELAY seconds; a
+# run it ended has the signal's status, the old output and nothing left
+# behind (a run that ended first is noted).
+signalled() {
+  local sig=$1 pid=$3 status
+  sleep "$2"
+  kill -s "$sig" "$pid" 2> /dev/null
+  wait "$pid"
+  status=$?
+  if [ "$status" -eq 0 ]; then
+    notes+=("$name: the run ended before the signal")
+  else
+    [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not $((128 + $(kill -l "$sig")))"
+    is_old "$old"
+  fi
+  leftovers
+  rm -rf "$case_dir"
+}
+
 for entry in "${formats[@]}"; do
   for sig in INT TERM HUP PIPE; do
     new_case "signal $sig, ${entry%%|*}" "$signals"
     prepare "$entry"
     (cd "$case_dir" && exec env --default-signal=INT,PIPE "$record" --frames $frames $command) \
       > /dev/null 2> "$err" &
-    pid=$!
-    sleep "0.$(printf %02d $((RANDOM % 30 + 10)))"
-    kill -s "$sig" "$pid" 2> /dev/null
-    wait "$pid"
-    status=$?
-    if [ "$status" -eq 0 ]; then
-      notes+=("$name: the run ended before the signal")
-    else
-      [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not $((128 + $(kill -l "$sig")))"
-      is_old "$old"
-    fi
-    leftovers
-    rm -rf "$case_dir"
+    signalled "$sig" "0.$(printf %02d $((RANDOM % 30 + 10)))" $!
   done
 done
 
@@ -111,19 +118,7 @@ for sig in "${others[@]}"; do
   new_case "signal $sig, ${entry%%|*}" "$signals"
   prepare "$entry"
   (cd "$case_dir" && ulimit -c 0 && exec "$record" --frames 2000000000 $command) > /dev/null 2> "$err" &
-  pid=$!
-  sleep "0.$(printf %02d $((RANDOM % 20 + 20)))"
-  kill -s "$sig" "$pid" 2> /dev/null
-  wait "$pid"
-  status=$?
-  if [ "$status" -eq 0 ]; then
-    notes+=("$name: the run ended before the signal")
-  else
-    [ "$status" -eq $((128 + $(kill -l "$sig"))) ] || fail "exit status $status, not $((128 + $(kill -l "$sig")))"
-    is_old "$old"
-  fi
-  leftovers
-  rm -rf "$case_dir"
+  signalled "$sig" "0.$(printf %02d $((RANDOM % 20 + 20)))" $!
 done
 
 # 2. ulimit -f: SIGXFSZ ends the run with one line, nothing left behind.
